@@ -1,0 +1,163 @@
+#include "app/application_win.h"
+
+#include "app/title.h"
+#include "ui/form_win.h"
+
+namespace app {
+namespace {
+
+constexpr const wchar_t* kWindowClass = L"QuenvarApplication";
+constexpr const wchar_t* kIconResource = L"MAINICON";
+
+void systemLowerCase(wchar_t* text, std::size_t length) { CharLowerBuffW(text, static_cast<DWORD>(length)); }
+
+std::wstring exePath() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n < path.size()) {
+      path.resize(n);
+      return path;
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
+HICON loadIcon(int metricX, int metricY) {
+  return static_cast<HICON>(LoadImageW(ui::moduleInstance(), kIconResource, IMAGE_ICON, GetSystemMetrics(metricX),
+                                       GetSystemMetrics(metricY), 0));
+}
+
+struct VisibleOwnedSearch {
+  HWND owner;
+  bool found;
+};
+
+BOOL CALLBACK findVisibleOwned(HWND hwnd, LPARAM param) {
+  auto* search = reinterpret_cast<VisibleOwnedSearch*>(param);
+  if (GetWindow(hwnd, GW_OWNER) == search->owner && IsWindowVisible(hwnd)) {
+    search->found = true;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CALLBACK hideOwned(HWND hwnd, LPARAM owner) {
+  if (GetWindow(hwnd, GW_OWNER) == reinterpret_cast<HWND>(owner)) ShowWindow(hwnd, SW_HIDE);
+  return TRUE;
+}
+
+}  // namespace
+
+Application::Application() : lifecycle_(*this) {}
+
+Application::~Application() = default;
+
+Application& application() {
+  static Application instance;
+  return instance;
+}
+
+bool Application::initialize() {
+  title_ = applicationTitle(exePath(), &systemLowerCase);
+  bigIcon_ = ui::IconHandle(loadIcon(SM_CXICON, SM_CYICON));
+  smallIcon_ = ui::IconHandle(loadIcon(SM_CXSMICON, SM_CYSMICON));
+
+  // A zero-sized window in the middle of the screen: all it shows is its
+  // taskbar button.
+  const int x = GetSystemMetrics(SM_CXSCREEN) / 2;
+  const int y = GetSystemMetrics(SM_CYSCREEN) / 2;
+  if (!create({kWindowClass, 0, bigIcon_.get(), nullptr}, 0, title_.c_str(),
+              WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX, x, y, 0, 0, nullptr)) {
+    return false;
+  }
+  SendMessageW(hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.get()));
+  SendMessageW(hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
+  // The taskbar button's menu offers restore, minimise and close only.
+  if (HMENU menu = GetSystemMenu(hwnd(), FALSE)) {
+    DeleteMenu(menu, SC_MAXIMIZE, MF_BYCOMMAND);
+    DeleteMenu(menu, SC_SIZE, MF_BYCOMMAND);
+    DeleteMenu(menu, SC_MOVE, MF_BYCOMMAND);
+  }
+  return true;
+}
+
+void Application::adoptMainForm(std::unique_ptr<ui::Form> form) {
+  mainForm_ = std::move(form);
+  lifecycle_.setMainForm(mainForm_.get());
+}
+
+void Application::applyStartupShowCommand() {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  GetStartupInfoW(&startup);
+  if (!(startup.dwFlags & STARTF_USESHOWWINDOW) || !mainForm_) return;
+  if (startup.wShowWindow == SW_SHOWMAXIMIZED) {
+    mainForm_->setWindowState(ui::Form::State::Maximized);
+  } else if (startup.wShowWindow == SW_SHOWMINNOACTIVE) {
+    mainForm_->setWindowState(ui::Form::State::Minimized);
+  }
+}
+
+int Application::run() {
+  applyStartupShowCommand();
+  if (showMainForm_ && mainForm_) mainForm_->show();
+  while (!terminated()) handleMessage();
+  endSequence();
+  return 0;
+}
+
+void Application::handleMessage() {
+  MSG msg;
+  const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+  if (got == 0 || got == -1) {
+    lifecycle_.quitMessageTaken();
+    return;
+  }
+  if (!modal_.empty() && IsDialogMessageW(modal_.back(), &msg)) return;
+  TranslateMessage(&msg);
+  DispatchMessageW(&msg);
+}
+
+void Application::endSequence() {
+  EnumThreadWindows(GetCurrentThreadId(), &hideOwned, reinterpret_cast<LPARAM>(hwnd()));
+  mainForm_.reset();
+  destroy();
+}
+
+void Application::syncTaskbarButton() {
+  if (hwnd() == nullptr) return;
+  VisibleOwnedSearch search{hwnd(), false};
+  EnumThreadWindows(GetCurrentThreadId(), &findVisibleOwned, reinterpret_cast<LPARAM>(&search));
+  if (search.found != (IsWindowVisible(hwnd()) != FALSE)) ShowWindow(hwnd(), search.found ? SW_SHOWNA : SW_HIDE);
+}
+
+void Application::hideTaskbarButton() { ShowWindow(hwnd(), SW_HIDE); }
+
+void Application::postQuit() { PostQuitMessage(0); }
+
+void Application::wake() { PostMessageW(hwnd(), WM_NULL, 0, 0); }
+
+LRESULT Application::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CLOSE:
+      lifecycle_.closeRequestToApplication();
+      return 0;
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_CLOSE) {
+        lifecycle_.closeRequestToApplication();
+        return 0;
+      }
+      break;
+    case WM_QUERYENDSESSION:
+      return TRUE;
+    case WM_ENDSESSION:
+      lifecycle_.endSession(wParam != FALSE);
+      return 0;
+    default:
+      break;
+  }
+  return Window::handleMessage(message, wParam, lParam);
+}
+
+}  // namespace app

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/lifecycle.h"
+#include "ui/gdi_win.h"
+#include "ui/window_win.h"
+
+namespace ui {
+class Form;
+}
+
+namespace app {
+
+// The application object: its hidden window is the program's taskbar button
+// and the owner of every other window of the program; it runs the message loop.
+class Application final : public ui::Window, private LoopControl {
+ public:
+  Application();
+  ~Application() override;
+
+  bool initialize();
+  const std::wstring& title() const { return title_; }
+  HICON icon() const { return bigIcon_.get(); }
+  HICON smallIcon() const { return smallIcon_.get(); }
+  Lifecycle& lifecycle() { return lifecycle_; }
+
+  void setShowMainForm(bool show) { showMainForm_ = show; }
+  // Takes ownership once the form's creation has returned; from then on it is
+  // the main form.
+  void adoptMainForm(std::unique_ptr<ui::Form> form);
+  ui::Form* mainForm() const { return mainForm_.get(); }
+
+  // Runs the loop until the terminated mark, then the end sequence.
+  int run();
+  // Takes and dispatches one message; waits for it.
+  void handleMessage();
+  bool terminated() const { return lifecycle_.terminated(); }
+  void terminate() { lifecycle_.terminate(); }
+
+  // The taskbar button is shown while any window of the program is visible.
+  void syncTaskbarButton();
+  void hideTaskbarButton();
+
+  // The innermost open message box gets the dialog keys.
+  void beginModal(HWND box) { modal_.push_back(box); }
+  void endModal() { modal_.pop_back(); }
+
+ protected:
+  LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void postQuit() override;
+  void wake() override;
+  void applyStartupShowCommand();
+  void endSequence();
+
+  Lifecycle lifecycle_;
+  std::wstring title_;
+  ui::IconHandle bigIcon_;
+  ui::IconHandle smallIcon_;
+  bool showMainForm_ = true;
+  std::unique_ptr<ui::Form> mainForm_;
+  std::vector<HWND> modal_;
+};
+
+Application& application();
+
+}  // namespace app

@@ -1,0 +1,32 @@
+#include "app/lifecycle.h"
+
+namespace app {
+
+void Lifecycle::closeForm(Closable& form) {
+  bool canClose = true;
+  form.closeQuery(canClose);
+  if (!canClose) return;
+  if (&form == mainForm_) {
+    terminate();
+  } else {
+    form.hideWindow();
+  }
+}
+
+void Lifecycle::closeRequestToApplication() {
+  if (mainForm_ != nullptr) closeForm(*mainForm_);
+}
+
+bool Lifecycle::queryEndSession(Closable& form) {
+  bool canClose = true;
+  form.closeQuery(canClose);
+  return canClose;
+}
+
+void Lifecycle::endSession(bool goesAhead) {
+  if (!goesAhead) return;
+  terminated_ = true;
+  loop_.wake();
+}
+
+}  // namespace app

@@ -1,0 +1,59 @@
+#pragma once
+
+namespace app {
+
+// A window that takes part in the close protocol.
+class Closable {
+ public:
+  // Asked before every close; `canClose` arrives true.
+  virtual void closeQuery(bool& canClose) = 0;
+  virtual void hideWindow() = 0;
+
+ protected:
+  ~Closable() = default;
+};
+
+// Platform services the lifecycle needs: posting the quit message and waking
+// the loop after the terminated mark was set from a sent message.
+class LoopControl {
+ public:
+  virtual void postQuit() = 0;
+  virtual void wake() = 0;
+
+ protected:
+  ~LoopControl() = default;
+};
+
+// The application's close, terminate and session-end rules.
+class Lifecycle {
+ public:
+  explicit Lifecycle(LoopControl& loop) : loop_(loop) {}
+
+  // The main form is set once its creation has returned; before that a close
+  // only hides the form and the program goes on.
+  void setMainForm(Closable* form) { mainForm_ = form; }
+  Closable* mainForm() const { return mainForm_; }
+
+  bool terminated() const { return terminated_; }
+  void terminate() { loop_.postQuit(); }
+  void quitMessageTaken() { terminated_ = true; }
+
+  void closeForm(Closable& form);
+  // A close request to the application window (taskbar button, task manager).
+  void closeRequestToApplication();
+  // Shut-down query to a form: runs its close query, answers only afterwards.
+  bool queryEndSession(Closable& form);
+  // Shut-down notice to the application window.
+  void endSession(bool goesAhead);
+
+ private:
+  LoopControl& loop_;
+  Closable* mainForm_ = nullptr;
+  bool terminated_ = false;
+};
+
+// What a modal message box returns.
+inline constexpr int kModalOk = 1;
+inline constexpr int kModalCancel = 2;
+
+}  // namespace app

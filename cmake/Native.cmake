@@ -1,0 +1,57 @@
+enable_testing()
+find_package(GTest REQUIRED)
+include(GoogleTest)
+include(ExternalProject)
+
+add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Werror)
+include_directories(${CMAKE_SOURCE_DIR})
+
+add_library(quenvar_core STATIC ${QUENVAR_CORE_SOURCES})
+
+file(GLOB native_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/native/*_test.cpp)
+add_executable(quenvar_tests ${native_tests})
+target_link_libraries(quenvar_tests PRIVATE quenvar_core GTest::gtest_main)
+gtest_discover_tests(quenvar_tests DISCOVERY_TIMEOUT 30)
+
+# The Windows programs, cross-built for both architectures: i686 is the
+# release; x86_64 is what end-to-end tests run where the kernel cannot run
+# 32-bit code.
+foreach(arch i686 x86_64)
+  ExternalProject_Add(win_${arch}
+    SOURCE_DIR ${CMAKE_SOURCE_DIR}
+    BINARY_DIR ${CMAKE_BINARY_DIR}/win-${arch}
+    CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/toolchain-mingw-${arch}.cmake
+               -DCMAKE_BUILD_TYPE=MinSizeRel
+    BUILD_ALWAYS ON
+    INSTALL_COMMAND ""
+    USES_TERMINAL_BUILD ON)
+endforeach()
+
+# Lays out a release folder: the program, the two registry scripts, the readme.
+function(quenvar_layout target arch folder)
+  add_custom_target(${target} ALL
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_BINARY_DIR}/win-${arch}/quenvar.exe
+            ${CMAKE_SOURCE_DIR}/resources/in.reg ${CMAKE_SOURCE_DIR}/resources/out.reg
+            ${CMAKE_SOURCE_DIR}/resources/README.txt ${folder}
+    DEPENDS win_${arch}
+    VERBATIM)
+endfunction()
+quenvar_layout(dist i686 ${CMAKE_SOURCE_DIR}/dist/quenvar)
+quenvar_layout(e2e_app x86_64 ${CMAKE_BINARY_DIR}/e2e-app-x86_64/quenvar)
+
+# End-to-end tests run the build that this machine can execute.
+execute_process(COMMAND /usr/lib/wine/wine --version RESULT_VARIABLE wine32_result OUTPUT_QUIET ERROR_QUIET)
+if(wine32_result EQUAL 0)
+  set(QUENVAR_E2E_APP_DIR ${CMAKE_SOURCE_DIR}/dist/quenvar)
+  set(QUENVAR_E2E_TOOLS_DIR ${CMAKE_BINARY_DIR}/win-i686)
+  set(QUENVAR_E2E_WINE /usr/lib/wine/wine)
+else()
+  set(QUENVAR_E2E_APP_DIR ${CMAKE_BINARY_DIR}/e2e-app-x86_64/quenvar)
+  set(QUENVAR_E2E_TOOLS_DIR ${CMAKE_BINARY_DIR}/win-x86_64)
+  set(QUENVAR_E2E_WINE /usr/lib/wine/wine64)
+endif()
+set(QUENVAR_E2E_WORK ${CMAKE_BINARY_DIR}/e2e)
+if(EXISTS ${CMAKE_SOURCE_DIR}/tests/e2e/CMakeLists.txt)
+  add_subdirectory(tests/e2e)
+endif()

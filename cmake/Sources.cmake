@@ -1,0 +1,26 @@
+# Decision logic: no platform headers, built natively for the tests and into
+# the Windows program alike.
+set(QUENVAR_CORE_SOURCES
+  app/lifecycle.cpp
+  app/title.cpp
+  relay/controller.cpp
+  relay/process_name.cpp
+  relay/process_sweep.cpp
+  relay/program_paths.cpp
+  ui/message_layout.cpp
+  ui/tray_tip.cpp
+)
+
+# The thin Win32 layer around it.
+set(QUENVAR_WIN_SOURCES
+  app/application_win.cpp
+  app/main_win.cpp
+  relay/launcher_win.cpp
+  relay/toolhelp_win.cpp
+  ui/form_win.cpp
+  ui/frm_proxy_win.cpp
+  ui/message_form_win.cpp
+  ui/skin_message_win.cpp
+  ui/tray_icon_win.cpp
+  ui/window_win.cpp
+)

@@ -1,0 +1,36 @@
+enable_language(RC)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Werror -ffunction-sections -fdata-sections)
+add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
+include_directories(${CMAKE_SOURCE_DIR})
+
+set(static_runtime -static -static-libgcc -static-libstdc++)
+set(hardening -Wl,--dynamicbase -Wl,--nxcompat -Wl,--gc-sections -s)
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+  list(APPEND hardening -Wl,--high-entropy-va)
+endif()
+
+add_library(quenvar_core STATIC ${QUENVAR_CORE_SOURCES})
+
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/generated/quenvar.ico
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/make_icon.py ${CMAKE_BINARY_DIR}/generated/quenvar.ico
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/make_icon.py
+  COMMENT "Drawing the program icon")
+set_source_files_properties(resources/quenvar.rc PROPERTIES
+  OBJECT_DEPENDS "${CMAKE_BINARY_DIR}/generated/quenvar.ico;${CMAKE_SOURCE_DIR}/resources/quenvar.manifest")
+
+add_executable(quenvar WIN32 ${QUENVAR_WIN_SOURCES} resources/quenvar.rc)
+target_include_directories(quenvar PRIVATE ${CMAKE_BINARY_DIR}/generated ${CMAKE_SOURCE_DIR}/resources)
+target_link_options(quenvar PRIVATE -municode ${static_runtime} ${hardening})
+target_link_libraries(quenvar PRIVATE quenvar_core z shell32 user32 gdi32)
+
+# End-to-end test tools, run inside the same Wine prefix as the program.
+if(EXISTS ${CMAKE_SOURCE_DIR}/tests/e2e/probe/probe.cpp)
+  add_executable(probe tests/e2e/probe/probe.cpp)
+  target_link_options(probe PRIVATE -municode ${static_runtime})
+  add_executable(tor WIN32 tests/e2e/fake_tor/tor.cpp)
+  target_link_options(tor PRIVATE -municode ${static_runtime})
+endif()

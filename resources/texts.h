@@ -1,0 +1,25 @@
+// Every text the user sees, in one place. UTF-8 source, drawn with the wide API,
+// so the Chinese reads right whatever the system's code page.
+#pragma once
+
+namespace texts {
+
+inline constexpr const wchar_t* kProgramCaption = L"Quenvar 1.0";
+
+inline constexpr const wchar_t* kStarted = L"自动代理服务已经开启！";
+inline constexpr const wchar_t* kAlreadyStarted = L"自动代理服务已经开启，不需要重新操作！";
+inline constexpr const wchar_t* kStopped = L"自动代理服务已经停止！";
+
+// Three lines joined by a single carriage return; the break between 浏 and 览 is wanted.
+inline constexpr const wchar_t* kAbout =
+    L"\u3000\u3000Quenvar是基于Tor技术的一个Shell程序，\r"
+    L"您无需对浏览器进行任何设置即可以实现无限制地浏\r"
+    L"览互联网的内容！";
+
+inline constexpr const wchar_t* kCaptionInformation = L"信息";
+inline constexpr const wchar_t* kCaptionError = L"错误";
+inline constexpr const wchar_t* kOk = L"确定";
+
+inline constexpr const wchar_t* kMessageFontName = L"宋体";
+
+}  // namespace texts

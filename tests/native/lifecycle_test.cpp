@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/lifecycle.h"
+
+namespace {
+
+struct Journal {
+  std::vector<std::string> events;
+};
+
+class FakeLoop final : public app::LoopControl {
+ public:
+  explicit FakeLoop(Journal& j) : journal_(j) {}
+  void postQuit() override { journal_.events.push_back("quit posted"); }
+  void wake() override { journal_.events.push_back("woken"); }
+
+ private:
+  Journal& journal_;
+};
+
+class FakeForm final : public app::Closable {
+ public:
+  explicit FakeForm(Journal& j) : journal_(j) {}
+  std::function<void()> duringQuery;
+
+  void closeQuery(bool& canClose) override {
+    EXPECT_TRUE(canClose);
+    journal_.events.push_back("close query");
+    if (duringQuery) {
+      auto nested = std::move(duringQuery);
+      nested();
+    }
+  }
+  void hideWindow() override { journal_.events.push_back("hidden"); }
+
+ private:
+  Journal& journal_;
+};
+
+using Events = std::vector<std::string>;
+
+class LifecycleTest : public ::testing::Test {
+ protected:
+  Journal journal;
+  FakeLoop loop{journal};
+  app::Lifecycle lifecycle{loop};
+  FakeForm form{journal};
+};
+
+TEST_F(LifecycleTest, CloseOfTheMainFormStopsThenTerminates) {
+  lifecycle.setMainForm(&form);
+  lifecycle.closeForm(form);
+  EXPECT_EQ(journal.events, (Events{"close query", "quit posted"}));
+  EXPECT_FALSE(lifecycle.terminated());  // only once the quit message is taken
+  lifecycle.quitMessageTaken();
+  EXPECT_TRUE(lifecycle.terminated());
+}
+
+TEST_F(LifecycleTest, CloseBeforeTheFormIsMainStopsAndOnlyHides) {
+  lifecycle.closeForm(form);
+  EXPECT_EQ(journal.events, (Events{"close query", "hidden"}));
+  EXPECT_FALSE(lifecycle.terminated());
+}
+
+TEST_F(LifecycleTest, CloseRequestToTheApplicationWindow) {
+  lifecycle.closeRequestToApplication();
+  EXPECT_TRUE(journal.events.empty()) << "ignored while there is no main form";
+  lifecycle.setMainForm(&form);
+  lifecycle.closeRequestToApplication();
+  EXPECT_EQ(journal.events, (Events{"close query", "quit posted"}));
+}
+
+TEST_F(LifecycleTest, ShutDownQueryAnswersYesAfterTheStopAndEndsOnlyAtTheNotice) {
+  lifecycle.setMainForm(&form);
+  EXPECT_TRUE(lifecycle.queryEndSession(form));
+  EXPECT_EQ(journal.events, (Events{"close query"}));
+  EXPECT_FALSE(lifecycle.terminated());
+  lifecycle.endSession(true);
+  EXPECT_TRUE(lifecycle.terminated());
+  EXPECT_EQ(journal.events, (Events{"close query", "woken"})) << "no second stop at the notice";
+}
+
+TEST_F(LifecycleTest, CancelledShutDownLeavesTheProgramRunning) {
+  lifecycle.setMainForm(&form);
+  EXPECT_TRUE(lifecycle.queryEndSession(form));
+  lifecycle.endSession(false);
+  EXPECT_FALSE(lifecycle.terminated());
+  EXPECT_EQ(journal.events, (Events{"close query"}));
+  // A later query runs the stop again.
+  EXPECT_TRUE(lifecycle.queryEndSession(form));
+  EXPECT_EQ(journal.events, (Events{"close query", "close query"}));
+}
+
+TEST_F(LifecycleTest, CloseDuringAStopConfirmationRunsASecondStop) {
+  lifecycle.setMainForm(&form);
+  form.duringQuery = [&] { lifecycle.closeForm(form); };
+  lifecycle.closeForm(form);
+  EXPECT_EQ(journal.events, (Events{"close query", "close query", "quit posted", "quit posted"}));
+}
+
+}  // namespace

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing need on Debian 12, as root.
+# Cheap when everything is already there: apt is touched only for what is missing.
+set -euo pipefail
+
+pkgs=(
+  make cmake g++ libgtest-dev python3
+  g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 mingw-w64-tools libz-mingw-w64-dev
+  wine wine64 xvfb xdotool x11-utils imagemagick fonts-arphic-uming fonts-wqy-microhei
+)
+# The 32-bit loader is only of use where the kernel runs 32-bit code; it is still
+# installed so that such machines test the release build itself.
+pkgs32=(wine32:i386)
+
+missing=()
+for p in "${pkgs[@]}" "${pkgs32[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "missing packages: ${missing[*]}; run as root to install them" >&2
+  exit 1
+fi
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  dpkg --add-architecture i386
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -q
+apt-get install -y -q --no-install-recommends "${missing[@]}"

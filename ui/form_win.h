@@ -1,0 +1,33 @@
+#pragma once
+
+#include <windows.h>
+
+#include "app/lifecycle.h"
+#include "ui/window_win.h"
+
+namespace ui {
+
+// A top-level window of the program, owned by the application window, that
+// takes part in the close protocol.
+class Form : public Window, public app::Closable {
+ public:
+  enum class State { Normal, Minimized, Maximized };
+
+  // Makes the form visible and brings it to the front.
+  void show();
+  // Every close of the form: close query, then hide or terminate.
+  void close();
+  void hideWindow() override;
+  bool visible() const { return hwnd() != nullptr && IsWindowVisible(hwnd()); }
+  // Takes effect the first time the form is shown.
+  void setWindowState(State state) { state_ = state; }
+
+ protected:
+  LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  State state_ = State::Normal;
+  bool shownOnce_ = false;
+};
+
+}  // namespace ui

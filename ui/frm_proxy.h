@@ -1,0 +1,42 @@
+#pragma once
+
+#include "relay/controller.h"
+#include "ui/form_win.h"
+#include "ui/skin_message_win.h"
+#include "ui/tray_icon_win.h"
+
+// The main window: owner of every component, home of the handlers and of the
+// relay service's start and stop.
+class TFrmProxy final : public ui::Form, private relay::Host {
+ public:
+  TFrmProxy() = default;
+  ~TFrmProxy() override;
+
+  // Builds the window hidden, brings its components into being, lets them
+  // finish loading, then runs the creation handler.
+  void build();
+
+  ui::TrayIcon bsTrayIcon1;
+  ui::SkinMessage bsSkinMessage1;
+
+  void FormCreate();
+  void FormCloseQuery(bool& CanClose);
+  void bsSkinButton1Click();
+  void bsSkinButton2Click();
+  void bsSkinButton3Click();
+
+  void excute_();
+  void exit_();
+
+ protected:
+  void closeQuery(bool& canClose) override { FormCloseQuery(canClose); }
+
+ private:
+  void openClient() override;
+  void importScript(relay::Script script) override;
+  void endClientProcesses() override;
+  void showMessage(std::wstring_view text, relay::MessageKind kind) override;
+};
+
+// Refers to the main window from before its construction to the end.
+extern TFrmProxy* FrmProxy;

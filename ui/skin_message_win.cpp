@@ -1,0 +1,13 @@
+#include "ui/skin_message_win.h"
+
+#include "app/application_win.h"
+#include "ui/message_form_win.h"
+
+namespace ui {
+
+int SkinMessage::ShowMessageBox(std::wstring_view text, MessageKind kind, MessageButtons, int) {
+  MessageForm box(text, kind);
+  return box.showModal();
+}
+
+}  // namespace ui

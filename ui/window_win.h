@@ -1,0 +1,40 @@
+#pragma once
+
+#include <windows.h>
+
+namespace ui {
+
+// Base of every window class of ours: the object is attached to its window at
+// WM_NCCREATE and detached at WM_NCDESTROY, and owns the window it created.
+class Window {
+ public:
+  Window() = default;
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+  virtual ~Window();
+
+  HWND hwnd() const { return hwnd_; }
+
+ protected:
+  struct ClassSpec {
+    const wchar_t* name;
+    UINT style = 0;
+    HICON icon = nullptr;
+    HBRUSH background = nullptr;
+  };
+  // Registers the class once per process, then creates the window.
+  bool create(const ClassSpec& cls, DWORD exStyle, const wchar_t* text, DWORD style, int x, int y, int width,
+              int height, HWND parent);
+  void destroy();
+
+  virtual LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+ private:
+  static LRESULT CALLBACK procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+  HWND hwnd_ = nullptr;
+};
+
+HINSTANCE moduleInstance();
+
+}  // namespace ui
