@@ -8,6 +8,7 @@ set(QUENVAR_CORE_SOURCES
   relay/process_sweep.cpp
   relay/program_paths.cpp
   ui/message_layout.cpp
+  ui/text_wrap.cpp
   ui/tray_tip.cpp
 )
 
