@@ -35,11 +35,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-if [ ! -f "$WINEPREFIX/.quenvar-ready" ]; then
-  "$loader" wineboot -i >/dev/null 2>&1
-  python3 "$top/tests/e2e/prefix_setup.py" "$loader" >/dev/null 2>&1 || true
-  touch "$WINEPREFIX/.quenvar-ready"
-fi
+bash "$top/tools/wine-prefix.sh" "$loader" "$WINEPREFIX"
 
 (cd "$run_dir" && "$loader" quenvar.exe >/dev/null 2>&1) &
 program=$!
