@@ -47,6 +47,11 @@ BOOL CALLBACK hideOwned(HWND hwnd, LPARAM owner) {
   return TRUE;
 }
 
+// Tab, Enter and the other dialog keys of a form's controls.
+bool isFormMessage(HWND form, const MSG& msg) {
+  return form != nullptr && (msg.hwnd == form || IsChild(form, msg.hwnd));
+}
+
 }  // namespace
 
 Application::Application() : lifecycle_(*this) {}
@@ -114,7 +119,11 @@ void Application::handleMessage() {
     lifecycle_.quitMessageTaken();
     return;
   }
-  if (!modal_.empty() && IsDialogMessageW(modal_.back(), &msg)) return;
+  if (!modal_.empty()) {
+    if (IsDialogMessageW(modal_.back(), &msg)) return;
+  } else if (mainForm_ && isFormMessage(mainForm_->hwnd(), msg) && IsDialogMessageW(mainForm_->hwnd(), &msg)) {
+    return;
+  }
   TranslateMessage(&msg);
   DispatchMessageW(&msg);
 }

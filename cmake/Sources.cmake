@@ -7,6 +7,8 @@ set(QUENVAR_CORE_SOURCES
   relay/process_name.cpp
   relay/process_sweep.cpp
   relay/program_paths.cpp
+  resources/usage_text.cpp
+  ui/frm_proxy_design.cpp
   ui/message_layout.cpp
   ui/text_wrap.cpp
   ui/tray_tip.cpp
@@ -20,6 +22,8 @@ set(QUENVAR_WIN_SOURCES
   relay/toolhelp_win.cpp
   ui/form_win.cpp
   ui/frm_proxy_win.cpp
+  ui/skin_button_win.cpp
+  ui/skin_text_label_win.cpp
   ui/message_form_win.cpp
   ui/skin_message_win.cpp
   ui/tray_icon_win.cpp

@@ -1,6 +1,7 @@
 #include "ui/form_win.h"
 
 #include "app/application_win.h"
+#include "ui/frm_proxy_design.h"
 
 namespace ui {
 
@@ -12,15 +13,50 @@ void Form::show() {
     if (state_ == State::Minimized) command = SW_SHOWMINNOACTIVE;
   }
   ShowWindow(hwnd(), command);
-  app::application().syncTaskbarButton();
   SetForegroundWindow(hwnd());
 }
 
 void Form::close() { app::application().lifecycle().closeForm(*this); }
 
-void Form::hideWindow() {
-  ShowWindow(hwnd(), SW_HIDE);
-  app::application().syncTaskbarButton();
+void Form::hideWindow() { ShowWindow(hwnd(), SW_HIDE); }
+
+void Form::setClientSize(int width, int height) {
+  RECT bounds{0, 0, width, height};
+  AdjustWindowRectEx(&bounds, static_cast<DWORD>(GetWindowLongPtrW(hwnd(), GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongPtrW(hwnd(), GWL_EXSTYLE)));
+  SetWindowPos(hwnd(), nullptr, 0, 0, bounds.right - bounds.left, bounds.bottom - bounds.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Form::paintClientBackground(HDC dc, const RECT& area) const {
+  FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
+}
+
+void Form::placeAtFirstShow() {
+  if (placed_) return;
+  placed_ = true;
+  RECT window;
+  GetWindowRect(hwnd(), &window);
+  const Rect desktop{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                     GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                     GetSystemMetrics(SM_YVIRTUALSCREEN) + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+  const auto at = design::desktopCentre(desktop, window.right - window.left, window.bottom - window.top);
+  SetWindowPos(hwnd(), nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Form::onActivate(bool active) {
+  if (!active) {
+    HWND focus = GetFocus();
+    if (focus != nullptr && IsChild(hwnd(), focus)) lastFocus_ = focus;
+    return;
+  }
+  if (!activatedOnce_ || lastFocus_ == nullptr || !IsWindow(lastFocus_)) {
+    activatedOnce_ = true;
+    // The first control in tab order takes the focus at the first activation.
+    if (HWND first = GetNextDlgTabItem(hwnd(), nullptr, FALSE)) SetFocus(first);
+    return;
+  }
+  SetFocus(lastFocus_);
 }
 
 LRESULT Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -30,9 +66,28 @@ LRESULT Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_QUERYENDSESSION:
       return app::application().lifecycle().queryEndSession(*this) ? TRUE : FALSE;
+    case WM_SHOWWINDOW:
+      // However it is shown, from the tray or from outside.
+      if (wParam) placeAtFirstShow();
+      break;
+    case WM_WINDOWPOSCHANGED:
+      if (reinterpret_cast<const WINDOWPOS*>(lParam)->flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)) {
+        app::application().syncTaskbarButton();
+      }
+      break;
+    case WM_ACTIVATE:
+      onActivate(LOWORD(wParam) != WA_INACTIVE);
+      return 0;
+    case WM_ERASEBKGND: {
+      RECT client;
+      GetClientRect(hwnd(), &client);
+      paintClientBackground(reinterpret_cast<HDC>(wParam), client);
+      return TRUE;
+    }
     default:
-      return Window::handleMessage(message, wParam, lParam);
+      break;
   }
+  return Window::handleMessage(message, wParam, lParam);
 }
 
 }  // namespace ui

@@ -24,10 +24,18 @@ class Form : public Window, public app::Closable {
 
  protected:
   LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void setClientSize(int width, int height);
+  virtual void paintClientBackground(HDC dc, const RECT& area) const;
 
  private:
+  void placeAtFirstShow();
+  void onActivate(bool active);
+
   State state_ = State::Normal;
+  bool placed_ = false;
   bool shownOnce_ = false;
+  bool activatedOnce_ = false;
+  HWND lastFocus_ = nullptr;
 };
 
 }  // namespace ui

@@ -2,7 +2,10 @@
 
 #include "relay/controller.h"
 #include "ui/form_win.h"
+#include "ui/gdi_win.h"
+#include "ui/skin_button_win.h"
 #include "ui/skin_message_win.h"
+#include "ui/skin_text_label_win.h"
 #include "ui/tray_icon_win.h"
 
 // The main window: owner of every component, home of the handlers and of the
@@ -18,6 +21,10 @@ class TFrmProxy final : public ui::Form, private relay::Host {
 
   ui::TrayIcon bsTrayIcon1;
   ui::SkinMessage bsSkinMessage1;
+  ui::SkinTextLabel bsSkinTextLabel1;
+  ui::SkinButton bsSkinButton1;
+  ui::SkinButton bsSkinButton2;
+  ui::SkinButton bsSkinButton3;
 
   void FormCreate();
   void FormCloseQuery(bool& CanClose);
@@ -30,12 +37,23 @@ class TFrmProxy final : public ui::Form, private relay::Host {
 
  protected:
   void closeQuery(bool& canClose) override { FormCloseQuery(canClose); }
+  LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void paintClientBackground(HDC dc, const RECT& area) const override;
 
  private:
+  void createControls();
+  int systemTextHeight() const;
+  ui::SkinButton& button(design::Command command);
+  void onDrawItem(const DRAWITEMSTRUCT& item);
+
   void openClient() override;
   void importScript(relay::Script script) override;
   void endClientProcesses() override;
   void showMessage(std::wstring_view text, relay::MessageKind kind) override;
+
+  ui::Font labelFont_;
+  ui::Font buttonFont_;
+  ui::PlainButtonPainter plainButtons_;
 };
 
 // Refers to the main window from before its construction to the end.

@@ -5,17 +5,25 @@
 #include "relay/process_sweep.h"
 #include "relay/toolhelp_win.h"
 #include "resources/texts.h"
+#include "resources/usage_text.h"
+#include "ui/frm_proxy_design.h"
 
 TFrmProxy* FrmProxy = nullptr;
 
 namespace {
 
 constexpr const wchar_t* kWindowClass = L"TFrmProxy";
-constexpr DWORD kStyle = WS_POPUP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
-constexpr int kDesignLeft = 192;
-constexpr int kDesignTop = 114;
-constexpr int kWidth = 404;
-constexpr int kHeight = 265;
+constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+constexpr int kLabelId = 100;
+constexpr int kFirstButtonId = 101;  // clear of IDOK and IDCANCEL, which dialog keys send
+
+HFONT makeFont(int height, BYTE charset, const wchar_t* face) {
+  return CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, charset, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                     DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face);
+}
+
+int buttonId(design::Command command) { return kFirstButtonId + static_cast<int>(command); }
 
 }  // namespace
 
@@ -23,8 +31,9 @@ TFrmProxy::~TFrmProxy() { destroy(); }
 
 void TFrmProxy::build() {
   auto& application = app::application();
-  create({kWindowClass, 0, application.icon(), GetSysColorBrush(COLOR_BTNFACE)}, 0, texts::kProgramCaption, kStyle,
-         kDesignLeft, kDesignTop, kWidth, kHeight, application.hwnd());
+  create({kWindowClass, 0, application.icon(), nullptr}, kExStyle, texts::kProgramCaption, kStyle,
+         design::kDesignLeft, design::kDesignTop, 0, 0, application.hwnd());
+  createControls();
 
   bsTrayIcon1.setIcon(application.smallIcon());
   bsTrayIcon1.setHint(texts::kProgramCaption);
@@ -32,6 +41,101 @@ void TFrmProxy::build() {
   bsTrayIcon1.loaded();
 
   FormCreate();
+}
+
+int TFrmProxy::systemTextHeight() const {
+  // The design's font is 宋体 with a 12-pixel character height at 96 dpi; its
+  // character height on this system sets the scale. Internal leading is left
+  // out so that a substituted face does not rescale the window.
+  ui::WindowDC dc(hwnd());
+  const int height = -MulDiv(design::kDesignTextHeight, GetDeviceCaps(dc.get(), LOGPIXELSY), 96);
+  ui::Font font(makeFont(height, GB2312_CHARSET, texts::kMessageFontName));
+  ui::Selection selected(dc.get(), font.get());
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc.get(), &tm);
+  return tm.tmHeight - tm.tmInternalLeading;
+}
+
+void TFrmProxy::createControls() {
+  const int textHeight = systemTextHeight();
+  setClientSize(design::scaled(design::kClientWidth, textHeight), design::scaled(design::kClientHeight, textHeight));
+
+  labelFont_ = ui::Font(makeFont(-11, DEFAULT_CHARSET, L"MS Sans Serif"));
+  buttonFont_ = ui::Font(makeFont(14, DEFAULT_CHARSET, texts::kMessageFontName));
+
+  const ui::Rect label{design::scaled(design::kLabel.left, textHeight), design::scaled(design::kLabel.top, textHeight),
+                       design::scaled(design::kLabel.right, textHeight),
+                       design::scaled(design::kLabel.bottom, textHeight)};
+  bsSkinTextLabel1.create(hwnd(), kLabelId, texts::usageText(), label, labelFont_.get(),
+                          GetSysColor(COLOR_WINDOWTEXT));
+  // Created in tab order, which is the order Tab walks them.
+  for (const auto& design : design::buttonsInTabOrder()) {
+    button(design.command)
+        .create(hwnd(), buttonId(design.command), design.caption, design::buttonBounds(design, 0, textHeight),
+                buttonFont_.get());
+  }
+}
+
+ui::SkinButton& TFrmProxy::button(design::Command command) {
+  switch (command) {
+    case design::Command::Start:
+      return bsSkinButton1;
+    case design::Command::Exit:
+      return bsSkinButton2;
+    case design::Command::Stop:
+    default:
+      return bsSkinButton3;
+  }
+}
+
+void TFrmProxy::paintClientBackground(HDC dc, const RECT& area) const {
+  FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
+}
+
+void TFrmProxy::onDrawItem(const DRAWITEMSTRUCT& item) {
+  if (item.hwndItem == bsSkinTextLabel1.hwnd()) {
+    // The label has no background: the client's shows through.
+    POINT origin{0, 0};
+    MapWindowPoints(item.hwndItem, hwnd(), &origin, 1);
+    POINT old;
+    SetViewportOrgEx(item.hDC, -origin.x, -origin.y, &old);
+    RECT area = item.rcItem;
+    OffsetRect(&area, origin.x, origin.y);
+    paintClientBackground(item.hDC, area);
+    SetViewportOrgEx(item.hDC, old.x, old.y, nullptr);
+    bsSkinTextLabel1.draw(item);
+    return;
+  }
+  for (auto* b : {&bsSkinButton1, &bsSkinButton2, &bsSkinButton3}) {
+    if (item.hwndItem == b->hwnd()) b->draw(item, plainButtons_);
+  }
+}
+
+LRESULT TFrmProxy::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND:
+      if (HIWORD(wParam) == BN_CLICKED) {
+        switch (LOWORD(wParam) - kFirstButtonId) {
+          case static_cast<int>(design::Command::Start):
+            bsSkinButton1Click();
+            break;
+          case static_cast<int>(design::Command::Stop):
+            bsSkinButton3Click();
+            break;
+          case static_cast<int>(design::Command::Exit):
+            bsSkinButton2Click();
+            break;
+          default:
+            break;
+        }
+      }
+      return 0;
+    case WM_DRAWITEM:
+      onDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+      return TRUE;
+    default:
+      return Form::handleMessage(message, wParam, lParam);
+  }
 }
 
 void TFrmProxy::FormCreate() { excute_(); }

@@ -1,0 +1,110 @@
+#include "ui/skin_button_win.h"
+
+#include <commctrl.h>
+
+#include <string>
+
+#include "ui/gdi_win.h"
+
+namespace ui {
+namespace {
+
+constexpr UINT_PTR kSubclassId = 1;
+
+std::wstring windowText(HWND hwnd) {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+}  // namespace
+
+SkinButton::~SkinButton() {
+  if (hwnd_ != nullptr) {
+    RemoveWindowSubclass(hwnd_, &SkinButton::subclassProc, kSubclassId);
+    DestroyWindow(hwnd_);
+  }
+}
+
+bool SkinButton::create(HWND parent, int id, const wchar_t* caption, const Rect& bounds, HFONT font) {
+  font_ = font;
+  hwnd_ = CreateWindowExW(0, L"BUTTON", caption, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, bounds.left,
+                          bounds.top, bounds.width(), bounds.height(), parent,
+                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
+  if (hwnd_ == nullptr) return false;
+  SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  return SetWindowSubclass(hwnd_, &SkinButton::subclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this)) != FALSE;
+}
+
+void SkinButton::setHot(bool hot) {
+  if (hot_ == hot) return;
+  hot_ = hot;
+  if (hot) {
+    TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, hwnd_, 0};
+    TrackMouseEvent(&track);
+  }
+  InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+LRESULT CALLBACK SkinButton::subclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                          DWORD_PTR self) {
+  auto* button = reinterpret_cast<SkinButton*>(self);
+  if (message == WM_NCDESTROY) {
+    RemoveWindowSubclass(hwnd, &SkinButton::subclassProc, kSubclassId);
+    button->hwnd_ = nullptr;
+    return DefSubclassProc(hwnd, message, wParam, lParam);
+  }
+  return button->handle(message, wParam, lParam);
+}
+
+LRESULT SkinButton::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_MOUSEMOVE:
+      setHot(true);
+      break;
+    case WM_MOUSELEAVE:
+      setHot(false);
+      break;
+    case WM_GETDLGCODE: {
+      // Enter is the focused button's own key: it clicks at once.
+      const auto* msg = reinterpret_cast<const MSG*>(lParam);
+      if (msg != nullptr && msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) return DLGC_WANTALLKEYS;
+      break;
+    }
+    case WM_KEYDOWN:
+      if (wParam == VK_RETURN) {
+        SendMessageW(GetParent(hwnd_), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd_), BN_CLICKED),
+                     reinterpret_cast<LPARAM>(hwnd_));
+        return 0;
+      }
+      break;
+    default:
+      break;
+  }
+  return DefSubclassProc(hwnd_, message, wParam, lParam);
+}
+
+void SkinButton::draw(const DRAWITEMSTRUCT& item, const ButtonPainter& painter) const {
+  ButtonPainter::State state = ButtonPainter::State::Normal;
+  if (item.itemState & ODS_DISABLED) {
+    state = ButtonPainter::State::Disabled;
+  } else if (item.itemState & ODS_SELECTED) {
+    state = ButtonPainter::State::Pressed;
+  } else if (hot_ || (item.itemState & ODS_FOCUS)) {
+    state = ButtonPainter::State::Highlighted;
+  }
+  painter.paint(item.hDC, item.rcItem, state, windowText(hwnd_).c_str(), font_);
+}
+
+void PlainButtonPainter::paint(HDC dc, const RECT& bounds, State state, const wchar_t* caption, HFONT font) const {
+  RECT face = bounds;
+  FillRect(dc, &face, GetSysColorBrush(state == State::Highlighted ? COLOR_3DLIGHT : COLOR_BTNFACE));
+  DrawEdge(dc, &face, state == State::Pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+  if (state == State::Pressed) OffsetRect(&face, 1, 1);
+  Selection selected(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(state == State::Disabled ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT));
+  DrawTextW(dc, caption, -1, &face, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+}
+
+}  // namespace ui

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <windows.h>
+
+#include "ui/frm_proxy_design.h"
+
+namespace ui {
+
+class ButtonPainter;
+
+// A push button: a real BUTTON child window, owner-drawn, that highlights under
+// the pointer and with the focus, and clicks at once on Enter.
+class SkinButton {
+ public:
+  SkinButton() = default;
+  SkinButton(const SkinButton&) = delete;
+  SkinButton& operator=(const SkinButton&) = delete;
+  ~SkinButton();
+
+  bool create(HWND parent, int id, const wchar_t* caption, const Rect& bounds, HFONT font);
+  HWND hwnd() const { return hwnd_; }
+  bool hot() const { return hot_; }
+  // The parent's WM_DRAWITEM for this button.
+  void draw(const DRAWITEMSTRUCT& item, const ButtonPainter& painter) const;
+
+ private:
+  static LRESULT CALLBACK subclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                       DWORD_PTR self);
+  LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+  void setHot(bool hot);
+
+  HWND hwnd_ = nullptr;
+  HFONT font_ = nullptr;
+  bool hot_ = false;
+};
+
+// Draws a button's face in one of its states.
+class ButtonPainter {
+ public:
+  enum class State { Normal, Highlighted, Pressed, Disabled };
+  virtual void paint(HDC dc, const RECT& bounds, State state, const wchar_t* caption, HFONT font) const = 0;
+
+ protected:
+  ~ButtonPainter() = default;
+};
+
+// The look without a skin: a framed face in the system's colours.
+class PlainButtonPainter final : public ButtonPainter {
+ public:
+  void paint(HDC dc, const RECT& bounds, State state, const wchar_t* caption, HFONT font) const override;
+};
+
+}  // namespace ui
