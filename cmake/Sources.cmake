@@ -9,6 +9,7 @@ set(QUENVAR_CORE_SOURCES
   relay/program_paths.cpp
   resources/usage_text.cpp
   ui/frm_proxy_design.cpp
+  ui/menu_model.cpp
   ui/message_layout.cpp
   ui/text_wrap.cpp
   ui/tray_tip.cpp

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ui/message_layout.h"
+
+namespace ui {
+
+struct MenuEntry {
+  std::wstring caption;   // "&" marks the access key; "-" alone is a separator
+  std::wstring shortcut;  // shown right-aligned, bound to nothing
+  int command = 0;
+  bool isSeparator() const { return caption == L"-"; }
+};
+
+// The keyboard and mouse model of an open popup menu: one highlighted item,
+// never the separator.
+class MenuModel {
+ public:
+  enum class Key { Up, Down, Enter, Escape, Other };
+  enum class Outcome { Nothing, Redraw, Choose, Close };
+
+  explicit MenuModel(std::vector<MenuEntry> entries);
+
+  const std::vector<MenuEntry>& entries() const { return entries_; }
+  int highlighted() const { return highlighted_; }
+
+  // Opening highlights the first item.
+  void open();
+  Outcome key(Key key);
+  // The pointer over item `index` (-1: over no item) highlights it.
+  Outcome hover(int index);
+  // Left button released over item `index`.
+  Outcome release(int index) const;
+
+ private:
+  int step(int from, int direction) const;
+
+  std::vector<MenuEntry> entries_;
+  int highlighted_ = -1;
+};
+
+// Popup geometry: each item 20 high (or the skin's), separators 4 (or the
+// skin's).
+struct MenuMetrics {
+  int itemHeight = 20;
+  int separatorHeight = 4;
+  int border = 2;  // the popup frame on each side
+};
+std::vector<Rect> menuItemRects(const std::vector<MenuEntry>& entries, int width, const MenuMetrics& metrics);
+int menuHeight(const std::vector<MenuEntry>& entries, const MenuMetrics& metrics);
+// The item at a point in menu coordinates, -1 for none or a separator.
+int menuItemAt(const std::vector<Rect>& items, const std::vector<MenuEntry>& entries, int x, int y);
+
+// Where a menu of `size` opens for the cursor at (x, y): below the cursor
+// where it fits, else above, and never past the work area's edges.
+Rect placeMenu(int x, int y, Size size, const Rect& workArea);
+
+// The caption as drawn: the "&" markers removed; `accessKeyAt` gets the
+// index of the underlined character, or -1.
+std::wstring menuCaptionText(const std::wstring& caption, int* accessKeyAt);
+
+}  // namespace ui
