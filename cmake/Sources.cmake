@@ -12,6 +12,7 @@ set(QUENVAR_CORE_SOURCES
   ui/menu_model.cpp
   ui/message_layout.cpp
   ui/text_wrap.cpp
+  ui/tray_state.cpp
   ui/tray_tip.cpp
 )
 
