@@ -1,6 +1,7 @@
 #include "app/application_win.h"
 
 #include "app/title.h"
+#include "ui/skin_popup_menu_win.h"
 #include "ui/form_win.h"
 
 namespace app {
@@ -45,6 +46,20 @@ BOOL CALLBACK findVisibleOwned(HWND hwnd, LPARAM param) {
 BOOL CALLBACK hideOwned(HWND hwnd, LPARAM owner) {
   if (GetWindow(hwnd, GW_OWNER) == reinterpret_cast<HWND>(owner)) ShowWindow(hwnd, SW_HIDE);
   return TRUE;
+}
+
+bool isButtonDown(UINT message) {
+  switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCRBUTTONDOWN:
+    case WM_NCMBUTTONDOWN:
+      return true;
+    default:
+      return false;
+  }
 }
 
 // Tab, Enter and the other dialog keys of a form's controls.
@@ -119,6 +134,14 @@ void Application::handleMessage() {
     lifecycle_.quitMessageTaken();
     return;
   }
+  if (ui::SkinPopupMenu* menu = ui::SkinPopupMenu::open()) {
+    // An open menu takes its keys; a click anywhere else closes it unchosen.
+    if (menu->takeKey(msg)) return;
+    if (isButtonDown(msg.message) && msg.hwnd != menu->hwnd() && GetParent(msg.hwnd) != menu->hwnd()) {
+      menu->close();
+      return;
+    }
+  }
   if (!modal_.empty()) {
     if (IsDialogMessageW(modal_.back(), &msg)) return;
   } else if (mainForm_ && isFormMessage(mainForm_->hwnd(), msg) && IsDialogMessageW(mainForm_->hwnd(), &msg)) {
@@ -135,13 +158,27 @@ void Application::endSequence() {
 }
 
 void Application::syncTaskbarButton() {
-  if (hwnd() == nullptr) return;
+  // A minimised program keeps its button whatever its windows do.
+  if (hwnd() == nullptr || IsIconic(hwnd())) return;
   VisibleOwnedSearch search{hwnd(), false};
   EnumThreadWindows(GetCurrentThreadId(), &findVisibleOwned, reinterpret_cast<LPARAM>(&search));
   if (search.found != (IsWindowVisible(hwnd()) != FALSE)) ShowWindow(hwnd(), search.found ? SW_SHOWNA : SW_HIDE);
 }
 
 void Application::hideTaskbarButton() { ShowWindow(hwnd(), SW_HIDE); }
+
+void Application::minimize() {
+  if (!IsIconic(hwnd())) {
+    ShowWindow(hwnd(), SW_MINIMIZE);
+    if (mainForm_ && mainForm_->visible()) ShowWindow(mainForm_->hwnd(), SW_HIDE);
+  }
+  if (onMinimize_) onMinimize_();
+}
+
+void Application::restore() {
+  if (IsIconic(hwnd())) ShowWindow(hwnd(), SW_RESTORE);
+  ShowWindow(hwnd(), SW_SHOWNA);
+}
 
 void Application::postQuit() { PostQuitMessage(0); }
 
@@ -153,10 +190,23 @@ LRESULT Application::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       lifecycle_.closeRequestToApplication();
       return 0;
     case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_CLOSE) {
-        lifecycle_.closeRequestToApplication();
-        return 0;
+      switch (wParam & 0xFFF0) {
+        case SC_CLOSE:
+          lifecycle_.closeRequestToApplication();
+          return 0;
+        case SC_MINIMIZE:
+          minimize();
+          return 0;
+        case SC_RESTORE:
+          restore();
+          if (mainForm_) mainForm_->show();
+          return 0;
+        default:
+          break;
       }
+      break;
+    case WM_ACTIVATEAPP:
+      if (!wParam) ui::SkinPopupMenu::closeOpen();
       break;
     case WM_QUERYENDSESSION:
       return TRUE;

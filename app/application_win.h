@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +47,12 @@ class Application final : public ui::Window, private LoopControl {
   void syncTaskbarButton();
   void hideTaskbarButton();
 
+  // Minimising the application takes its windows off the screen; the tray
+  // may then hide it altogether.
+  void minimize();
+  void restore();
+  void setMinimizeHandler(std::function<void()> handler) { onMinimize_ = std::move(handler); }
+
   // The innermost open message box gets the dialog keys.
   void beginModal(HWND box) { modal_.push_back(box); }
   void endModal() { modal_.pop_back(); }
@@ -66,6 +73,7 @@ class Application final : public ui::Window, private LoopControl {
   bool showMainForm_ = true;
   std::unique_ptr<ui::Form> mainForm_;
   std::vector<HWND> modal_;
+  std::function<void()> onMinimize_;
 };
 
 Application& application();

@@ -22,4 +22,12 @@ inline constexpr const wchar_t* kOk = L"确定";
 
 inline constexpr const wchar_t* kMessageFontName = L"宋体";
 
+// The tray menu.
+inline constexpr const wchar_t* kShowWindow = L"显示窗口";
+inline constexpr const wchar_t* kStartItem = L"启动代理";
+inline constexpr const wchar_t* kStopItem = L"停止代理";
+inline constexpr const wchar_t* kAboutItem = L"关于本系统";
+inline constexpr const wchar_t* kExitItem = L"退出系统";
+inline constexpr const wchar_t* kAltF4 = L"Alt+F4";
+
 }  // namespace texts

@@ -12,6 +12,8 @@ void Form::show() {
     if (state_ == State::Maximized) command = SW_SHOWMAXIMIZED;
     if (state_ == State::Minimized) command = SW_SHOWMINNOACTIVE;
   }
+  // Showing the form brings the taskbar button back and both to the front.
+  app::application().restore();
   ShowWindow(hwnd(), command);
   SetForegroundWindow(hwnd());
 }

@@ -5,6 +5,7 @@
 #include "ui/gdi_win.h"
 #include "ui/skin_button_win.h"
 #include "ui/skin_message_win.h"
+#include "ui/skin_popup_menu_win.h"
 #include "ui/skin_text_label_win.h"
 #include "ui/tray_icon_win.h"
 
@@ -20,6 +21,13 @@ class TFrmProxy final : public ui::Form, private relay::Host {
   void build();
 
   ui::TrayIcon bsTrayIcon1;
+  ui::SkinPopupMenu bsSkinPopupMenu1;
+  ui::MenuItem N1;
+  ui::MenuItem N2;
+  ui::MenuItem N3;
+  ui::MenuItem N4;
+  ui::MenuItem N5;
+  ui::MenuItem N6;
   ui::SkinMessage bsSkinMessage1;
   ui::SkinTextLabel bsSkinTextLabel1;
   ui::SkinButton bsSkinButton1;
@@ -31,6 +39,9 @@ class TFrmProxy final : public ui::Form, private relay::Host {
   void bsSkinButton1Click();
   void bsSkinButton2Click();
   void bsSkinButton3Click();
+  void N1Click();
+  void N4Click();
+  void N6Click();
 
   void excute_();
   void exit_();
@@ -42,6 +53,7 @@ class TFrmProxy final : public ui::Form, private relay::Host {
 
  private:
   void createControls();
+  void createTrayMenu();
   int systemTextHeight() const;
   ui::SkinButton& button(design::Command command);
   void onDrawItem(const DRAWITEMSTRUCT& item);

@@ -35,9 +35,13 @@ void TFrmProxy::build() {
          design::kDesignLeft, design::kDesignTop, 0, 0, application.hwnd());
   createControls();
 
+  createTrayMenu();
   bsTrayIcon1.setIcon(application.smallIcon());
   bsTrayIcon1.setHint(texts::kProgramCaption);
   bsTrayIcon1.MinimizedOnStart = true;
+  bsTrayIcon1.PopupMenu = &bsSkinPopupMenu1;
+  bsTrayIcon1.Form = hwnd();
+  application.setMinimizeHandler([this] { bsTrayIcon1.applicationMinimized(); });
   bsTrayIcon1.loaded();
 
   FormCreate();
@@ -74,6 +78,16 @@ void TFrmProxy::createControls() {
         .create(hwnd(), buttonId(design.command), design.caption, design::buttonBounds(design, 0, textHeight),
                 buttonFont_.get());
   }
+}
+
+void TFrmProxy::createTrayMenu() {
+  N1 = {texts::kShowWindow, L"", [this] { N1Click(); }};
+  N2 = {texts::kStartItem, L"", [this] { bsSkinButton1Click(); }};
+  N5 = {texts::kStopItem, L"", [this] { bsSkinButton3Click(); }};
+  N6 = {texts::kAboutItem, L"", [this] { N6Click(); }};
+  N3 = {L"-", L"", nullptr};
+  N4 = {texts::kExitItem, texts::kAltF4, [this] { N4Click(); }};
+  bsSkinPopupMenu1.Items = {&N1, &N2, &N5, &N6, &N3, &N4};
 }
 
 ui::SkinButton& TFrmProxy::button(design::Command command) {
@@ -147,6 +161,17 @@ void TFrmProxy::bsSkinButton1Click() { excute_(); }
 void TFrmProxy::bsSkinButton2Click() { close(); }
 
 void TFrmProxy::bsSkinButton3Click() { exit_(); }
+
+void TFrmProxy::N1Click() {
+  FrmProxy->show();
+  bsTrayIcon1.formShown();
+}
+
+void TFrmProxy::N4Click() { close(); }
+
+void TFrmProxy::N6Click() {
+  bsSkinMessage1.ShowMessageBox(texts::kAbout, ui::MessageKind::Information, ui::MessageButtons::Ok, 0);
+}
 
 void TFrmProxy::excute_() { relay::start(bsTrayIcon1.Tag, *this); }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/application_win.h"
+#include "ui/skin_popup_menu_win.h"
 #include "ui/tray_tip.h"
 
 namespace ui {
@@ -17,6 +18,14 @@ UINT taskbarCreatedMessage() {
   return message;
 }
 
+void handlePendingMessages() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+    if (msg.message == WM_QUIT) return;
+    app::application().handleMessage();
+  }
+}
+
 }  // namespace
 
 TrayIcon::~TrayIcon() {
@@ -27,9 +36,9 @@ TrayIcon::~TrayIcon() {
 void TrayIcon::loaded() {
   taskbarCreatedMessage();
   // A hidden top-level window: broadcasts reach it and modal boxes pass it by.
-  create({kWindowClass}, WS_EX_TOOLWINDOW, L"", WS_POPUP, 0, 0, 0, 0, nullptr);
+  create({kWindowClass, CS_DBLCLKS}, WS_EX_TOOLWINDOW, L"", WS_POPUP, 0, 0, 0, 0, nullptr);
   if (MinimizedOnStart) {
-    MinimizeToTray = true;
+    state_ = TrayState{Presence::InTray, true};
     app::application().setShowMainForm(false);
     app::application().hideTaskbarButton();
   }
@@ -62,7 +71,60 @@ void TrayIcon::removeIcon() {
   added_ = false;
 }
 
+void TrayIcon::hideInTray() {
+  SkinPopupMenu::closeOpen();
+  if (Form != nullptr) ShowWindow(Form, SW_HIDE);
+  app::application().hideTaskbarButton();
+  if (!added_) addIcon();
+}
+
+void TrayIcon::minimizeToTrayCommand() {
+  state_ = transition(state_, TrayEvent::MinimiseCommand);
+  app::application().minimize();
+}
+
+void TrayIcon::applicationMinimized() {
+  state_ = transition(state_, TrayEvent::ApplicationMinimised);
+  if (state_.presence == Presence::InTray) hideInTray();
+}
+
+void TrayIcon::restoreFromTray() {
+  state_ = transition(state_, TrayEvent::IconDoubleClick);
+  auto& application = app::application();
+  application.restore();
+  if (Form != nullptr) {
+    if (IsIconic(Form)) ShowWindow(Form, SW_RESTORE);
+    ShowWindow(Form, SW_SHOW);
+    SetForegroundWindow(Form);
+  }
+}
+
+void TrayIcon::formShown() { state_ = transition(state_, TrayEvent::ShowWindowItem); }
+
+void TrayIcon::openMenu() {
+  if (PopupMenu == nullptr) return;
+  handlePendingMessages();
+  // The menu takes the keyboard and closes when the user turns elsewhere.
+  if (Form != nullptr) SetForegroundWindow(Form);
+  POINT cursor;
+  GetCursorPos(&cursor);
+  PopupMenu->popup(cursor.x, cursor.y, Form);
+}
+
 LRESULT TrayIcon::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kCallbackMessage) {
+    switch (LOWORD(lParam)) {
+      case WM_RBUTTONDOWN:
+        openMenu();
+        break;
+      case WM_LBUTTONDBLCLK:
+        restoreFromTray();
+        break;
+      default:
+        break;
+    }
+    return 0;
+  }
   if (message == taskbarCreatedMessage() && message != 0) {
     // The shell's notification area was made anew: our icon is gone from it.
     added_ = false;

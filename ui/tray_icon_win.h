@@ -3,14 +3,19 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <functional>
 #include <string>
 
+#include "ui/tray_state.h"
 #include "ui/window_win.h"
 
 namespace ui {
 
+class SkinPopupMenu;
+
 // The program's icon in the notification area, with a hidden window of its own
-// that no modal box ever disables.
+// that no modal box ever disables. It hides the program in the tray and
+// brings it back.
 class TrayIcon final : public Window {
  public:
   TrayIcon() = default;
@@ -22,10 +27,21 @@ class TrayIcon final : public Window {
   void setHint(std::wstring hint) { hint_ = std::move(hint); }
   void setIcon(HICON icon) { icon_ = icon; }
   bool MinimizedOnStart = false;
-  bool MinimizeToTray = false;
+  SkinPopupMenu* PopupMenu = nullptr;
+  // The form shown and hidden with the program; the menu opens on its monitor.
+  HWND Form = nullptr;
 
+  bool minimizeToTray() const { return state_.minimizeToTray; }
   // Called once every component of the form exists.
   void loaded();
+  // Every minimise command of the form.
+  void minimizeToTrayCommand();
+  // The application was minimised (its taskbar button, for instance).
+  void applicationMinimized();
+  // Left double click on the icon.
+  void restoreFromTray();
+  // The form was made visible by some other road ("显示窗口").
+  void formShown();
 
  protected:
   LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -33,11 +49,14 @@ class TrayIcon final : public Window {
  private:
   void addIcon();
   void removeIcon();
+  void openMenu();
+  void hideInTray();
   NOTIFYICONDATAW iconData(UINT flags) const;
 
   std::wstring hint_;
   HICON icon_ = nullptr;
   bool added_ = false;
+  TrayState state_;
 };
 
 }  // namespace ui

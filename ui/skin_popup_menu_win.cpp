@@ -1,0 +1,251 @@
+#include "ui/skin_popup_menu_win.h"
+
+#include <algorithm>
+
+#include "resources/texts.h"
+
+namespace ui {
+namespace {
+
+constexpr const wchar_t* kMenuClass = L"QuenvarPopupMenu";
+constexpr const wchar_t* kItemClass = L"QuenvarMenuItem";
+constexpr int kTextLeft = 24;      // room for the glyph
+constexpr int kShortcutGap = 24;
+constexpr int kTextRight = 12;
+constexpr int kMinWidth = 100;
+
+SkinPopupMenu* openMenu = nullptr;
+
+std::vector<MenuEntry> entriesOf(const std::vector<MenuItem*>& items) {
+  std::vector<MenuEntry> entries;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    entries.push_back({items[i]->Caption, items[i]->ShortCutText, static_cast<int>(i)});
+  }
+  return entries;
+}
+
+int textWidth(HDC dc, const std::wstring& text) {
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  return size.cx;
+}
+
+}  // namespace
+
+// Each item is a child window so that its caption can be read and found.
+class MenuItemWindow {
+ public:
+  static void registerClass() {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    if (GetClassInfoExW(GetModuleHandleW(nullptr), kItemClass, &wc)) return;
+    wc.lpfnWndProc = &MenuItemWindow::procedure;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = kItemClass;
+    RegisterClassExW(&wc);
+  }
+
+ private:
+  static LRESULT CALLBACK procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* menu = static_cast<SkinPopupMenu*>(reinterpret_cast<Window*>(GetWindowLongPtrW(GetParent(hwnd), GWLP_USERDATA)));
+    const int index = GetDlgCtrlID(hwnd);
+    if (menu == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
+    switch (message) {
+      case WM_MOUSEACTIVATE:
+        return MA_NOACTIVATE;
+      case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        RECT bounds;
+        GetClientRect(hwnd, &bounds);
+        menu->paintItem(index, dc, bounds);
+        EndPaint(hwnd, &ps);
+        return 0;
+      }
+      case WM_ERASEBKGND:
+        return TRUE;
+      case WM_MOUSEMOVE:
+        menu->hover(index);
+        return 0;
+      case WM_LBUTTONUP:
+        menu->release(index);
+        return 0;
+      default:
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+  }
+};
+
+PlainMenuPainter::PlainMenuPainter()
+    : font_(CreateFontW(14, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, texts::kMessageFontName)) {}
+
+void PlainMenuPainter::paintFrame(HDC dc, const RECT& bounds) const {
+  RECT r = bounds;
+  FillRect(dc, &r, GetSysColorBrush(COLOR_MENU));
+  DrawEdge(dc, &r, EDGE_RAISED, BF_RECT);
+}
+
+void PlainMenuPainter::paintItem(HDC dc, const RECT& bounds, const MenuEntry& entry, int, bool highlighted) const {
+  FillRect(dc, &bounds, GetSysColorBrush(highlighted ? COLOR_HIGHLIGHT : COLOR_MENU));
+  if (entry.isSeparator()) {
+    RECT line{bounds.left + 2, (bounds.top + bounds.bottom) / 2 - 1, bounds.right - 2, bounds.bottom};
+    DrawEdge(dc, &line, EDGE_ETCHED, BF_TOP);
+    return;
+  }
+  Selection selected(dc, font_.get());
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(highlighted ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
+  RECT text{bounds.left + kTextLeft, bounds.top, bounds.right - kTextRight, bounds.bottom};
+  DrawTextW(dc, entry.caption.c_str(), -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+  if (!entry.shortcut.empty()) {
+    DrawTextW(dc, entry.shortcut.c_str(), -1, &text, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  }
+}
+
+SkinPopupMenu::SkinPopupMenu(const MenuPainter* painter) : painter_(painter) {}
+
+SkinPopupMenu::~SkinPopupMenu() {
+  if (openMenu == this) openMenu = nullptr;
+  destroy();
+}
+
+SkinPopupMenu* SkinPopupMenu::open() { return openMenu; }
+
+void SkinPopupMenu::closeOpen() {
+  if (openMenu != nullptr) openMenu->close();
+}
+
+void SkinPopupMenu::popup(int x, int y, HWND monitorOf) {
+  closeOpen();
+  const MenuPainter& painter = painter_ != nullptr ? *painter_ : plain_;
+  model_ = std::make_unique<MenuModel>(entriesOf(Items));
+  model_->open();
+
+  if (hwnd() == nullptr) {
+    MenuItemWindow::registerClass();
+    create({kMenuClass, CS_DROPSHADOW}, WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, L"", WS_POPUP, 0, 0, 0,
+           0, nullptr);
+  }
+  for (HWND item : itemWindows_) DestroyWindow(item);
+  itemWindows_.clear();
+
+  // As wide as the widest caption with its shortcut text.
+  int width = kMinWidth;
+  {
+    WindowDC dc(hwnd());
+    Selection selected(dc.get(), painter.font());
+    for (const auto& entry : model_->entries()) {
+      int w = kTextLeft + textWidth(dc.get(), menuCaptionText(entry.caption, nullptr)) + kTextRight;
+      if (!entry.shortcut.empty()) w += kShortcutGap + textWidth(dc.get(), entry.shortcut);
+      width = std::max(width, w + 2 * painter.metrics().border);
+    }
+  }
+  const Size size{width, menuHeight(model_->entries(), painter.metrics())};
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromWindow(monitorOf, MONITOR_DEFAULTTONEAREST), &monitor);
+  const Rect work{monitor.rcWork.left, monitor.rcWork.top, monitor.rcWork.right, monitor.rcWork.bottom};
+  const Rect place = placeMenu(x, y, size, work);
+
+  const auto rects = menuItemRects(model_->entries(), width, painter.metrics());
+  for (std::size_t i = 0; i < rects.size(); ++i) {
+    itemWindows_.push_back(CreateWindowExW(0, kItemClass, model_->entries()[i].caption.c_str(), WS_CHILD | WS_VISIBLE,
+                                           rects[i].left, rects[i].top, rects[i].width(), rects[i].height(), hwnd(),
+                                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(i)),
+                                           GetModuleHandleW(nullptr), nullptr));
+  }
+  SetWindowPos(hwnd(), HWND_TOPMOST, place.left, place.top, size.cx, size.cy, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  openMenu = this;
+}
+
+void SkinPopupMenu::close() {
+  if (openMenu == this) openMenu = nullptr;
+  if (hwnd() != nullptr) ShowWindow(hwnd(), SW_HIDE);
+}
+
+void SkinPopupMenu::paintItem(int index, HDC dc, const RECT& bounds) const {
+  if (!model_ || index < 0 || index >= static_cast<int>(model_->entries().size())) return;
+  const MenuPainter& painter = painter_ != nullptr ? *painter_ : plain_;
+  painter.paintItem(dc, bounds, model_->entries()[static_cast<std::size_t>(index)],
+                    Items[static_cast<std::size_t>(index)]->Glyph, index == model_->highlighted());
+}
+
+void SkinPopupMenu::redrawItems() {
+  for (HWND item : itemWindows_) InvalidateRect(item, nullptr, FALSE);
+}
+
+void SkinPopupMenu::hover(int index) {
+  if (model_ && model_->hover(index) == MenuModel::Outcome::Redraw) redrawItems();
+}
+
+void SkinPopupMenu::release(int index) {
+  if (model_ && model_->release(index) == MenuModel::Outcome::Choose) choose(index);
+}
+
+void SkinPopupMenu::choose(int index) {
+  // The menu is gone before the item's handler runs.
+  close();
+  MenuItem* item = Items[static_cast<std::size_t>(index)];
+  if (item->OnClick) item->OnClick();
+}
+
+bool SkinPopupMenu::takeKey(const MSG& msg) {
+  if (!model_ || (msg.message != WM_KEYDOWN && msg.message != WM_KEYUP && msg.message != WM_CHAR)) return false;
+  MenuModel::Key key = MenuModel::Key::Other;
+  switch (msg.wParam) {
+    case VK_UP:
+      key = MenuModel::Key::Up;
+      break;
+    case VK_DOWN:
+      key = MenuModel::Key::Down;
+      break;
+    case VK_RETURN:
+      key = MenuModel::Key::Enter;
+      break;
+    case VK_ESCAPE:
+      key = MenuModel::Key::Escape;
+      break;
+    default:
+      break;
+  }
+  if (msg.message != WM_KEYDOWN) return key != MenuModel::Key::Other || msg.message == WM_CHAR;
+  switch (model_->key(key)) {
+    case MenuModel::Outcome::Redraw:
+      redrawItems();
+      break;
+    case MenuModel::Outcome::Choose:
+      choose(model_->highlighted());
+      break;
+    case MenuModel::Outcome::Close:
+      close();
+      break;
+    case MenuModel::Outcome::Nothing:
+    default:
+      break;
+  }
+  return true;
+}
+
+LRESULT SkinPopupMenu::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_MOUSEACTIVATE:
+      return MA_NOACTIVATE;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd(), &ps);
+      RECT bounds;
+      GetClientRect(hwnd(), &bounds);
+      (painter_ != nullptr ? *painter_ : static_cast<const MenuPainter&>(plain_)).paintFrame(dc, bounds);
+      EndPaint(hwnd(), &ps);
+      return 0;
+    }
+    case WM_ERASEBKGND:
+      return TRUE;
+    default:
+      return Window::handleMessage(message, wParam, lParam);
+  }
+}
+
+}  // namespace ui

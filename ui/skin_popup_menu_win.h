@@ -1,0 +1,88 @@
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/gdi_win.h"
+#include "ui/menu_model.h"
+#include "ui/window_win.h"
+
+namespace ui {
+
+// One entry of a menu, as the form declares it.
+struct MenuItem {
+  std::wstring Caption;
+  std::wstring ShortCutText;  // shown only; no key is bound to it
+  std::function<void()> OnClick;
+  int Glyph = 0;  // a small symbol drawn at the left; 0 for none
+};
+
+// Draws a popup menu's frame and items.
+class MenuPainter {
+ public:
+  virtual MenuMetrics metrics() const = 0;
+  virtual HFONT font() const = 0;
+  virtual void paintFrame(HDC dc, const RECT& bounds) const = 0;
+  virtual void paintItem(HDC dc, const RECT& bounds, const MenuEntry& entry, int glyph, bool highlighted) const = 0;
+
+ protected:
+  ~MenuPainter() = default;
+};
+
+// The look without a skin: the system's menu colours.
+class PlainMenuPainter final : public MenuPainter {
+ public:
+  PlainMenuPainter();
+  MenuMetrics metrics() const override { return {}; }
+  HFONT font() const override { return font_.get(); }
+  void paintFrame(HDC dc, const RECT& bounds) const override;
+  void paintItem(HDC dc, const RECT& bounds, const MenuEntry& entry, int glyph, bool highlighted) const override;
+
+ private:
+  Font font_;
+};
+
+// A popup menu of our own: a topmost window that never takes the activation,
+// with one child window per item carrying the item's caption. At most one
+// is open at a time; the application routes the keys to it.
+class SkinPopupMenu final : public Window {
+ public:
+  explicit SkinPopupMenu(const MenuPainter* painter = nullptr);
+  ~SkinPopupMenu() override;
+
+  std::vector<MenuItem*> Items;
+  void setPainter(const MenuPainter* painter) { painter_ = painter; }
+
+  // Opens at (x, y) in the work area of `monitorOf`'s nearest monitor,
+  // closing whatever menu is open.
+  void popup(int x, int y, HWND monitorOf);
+  void close();
+  bool isOpen() const { return hwnd() != nullptr && IsWindowVisible(hwnd()); }
+
+  static SkinPopupMenu* open();
+  static void closeOpen();
+  // A key message while a menu is open; true when the menu took it.
+  bool takeKey(const MSG& msg);
+
+ protected:
+  LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  friend class MenuItemWindow;
+  void paintItem(int index, HDC dc, const RECT& bounds) const;
+  void hover(int index);
+  void release(int index);
+  void choose(int index);
+  void redrawItems();
+
+  const MenuPainter* painter_;
+  PlainMenuPainter plain_;
+  std::unique_ptr<MenuModel> model_;
+  std::vector<HWND> itemWindows_;
+};
+
+}  // namespace ui
