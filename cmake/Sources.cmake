@@ -11,6 +11,7 @@ set(QUENVAR_CORE_SOURCES
   ui/frm_proxy_design.cpp
   ui/menu_model.cpp
   ui/message_layout.cpp
+  ui/skin_form_model.cpp
   ui/text_wrap.cpp
   ui/tray_state.cpp
   ui/tray_tip.cpp
