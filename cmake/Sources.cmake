@@ -23,11 +23,14 @@ set(QUENVAR_WIN_SOURCES
   app/main_win.cpp
   relay/launcher_win.cpp
   relay/toolhelp_win.cpp
+  ui/client_panel_win.cpp
   ui/form_win.cpp
+  ui/frame_painter_win.cpp
   ui/frm_proxy_win.cpp
   ui/skin_button_win.cpp
   ui/skin_text_label_win.cpp
   ui/message_form_win.cpp
+  ui/skin_form_win.cpp
   ui/skin_message_win.cpp
   ui/skin_popup_menu_win.cpp
   ui/tray_icon_win.cpp

@@ -30,4 +30,13 @@ inline constexpr const wchar_t* kAboutItem = L"关于本系统";
 inline constexpr const wchar_t* kExitItem = L"退出系统";
 inline constexpr const wchar_t* kAltF4 = L"Alt+F4";
 
+// The title-bar buttons, as screen readers name them.
+inline constexpr const wchar_t* kSystemMenuButton = L"系统菜单";
+inline constexpr const wchar_t* kMinimizeToTrayButton = L"最小化到系统托盘区";
+inline constexpr const wchar_t* kRollUpButton = L"卷起";
+inline constexpr const wchar_t* kMinimizeButton = L"最小化";
+inline constexpr const wchar_t* kMaximizeButton = L"最大化";
+inline constexpr const wchar_t* kRestoreButton = L"恢复";
+inline constexpr const wchar_t* kCloseButton = L"关闭";
+
 }  // namespace texts

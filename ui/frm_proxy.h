@@ -1,9 +1,11 @@
 #pragma once
 
 #include "relay/controller.h"
+#include "ui/client_panel_win.h"
 #include "ui/form_win.h"
 #include "ui/gdi_win.h"
 #include "ui/skin_button_win.h"
+#include "ui/skin_form_win.h"
 #include "ui/skin_message_win.h"
 #include "ui/skin_popup_menu_win.h"
 #include "ui/skin_text_label_win.h"
@@ -20,6 +22,7 @@ class TFrmProxy final : public ui::Form, private relay::Host {
   // finish loading, then runs the creation handler.
   void build();
 
+  ui::SkinForm bsBusinessSkinForm1;
   ui::TrayIcon bsTrayIcon1;
   ui::SkinPopupMenu bsSkinPopupMenu1;
   ui::MenuItem N1;
@@ -49,7 +52,6 @@ class TFrmProxy final : public ui::Form, private relay::Host {
  protected:
   void closeQuery(bool& canClose) override { FormCloseQuery(canClose); }
   LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-  void paintClientBackground(HDC dc, const RECT& area) const override;
 
  private:
   void createControls();
@@ -63,6 +65,7 @@ class TFrmProxy final : public ui::Form, private relay::Host {
   void endClientProcesses() override;
   void showMessage(std::wstring_view text, relay::MessageKind kind) override;
 
+  ui::ClientPanel client_;
   ui::Font labelFont_;
   ui::Font buttonFont_;
   ui::PlainButtonPainter plainButtons_;

@@ -13,8 +13,9 @@ TFrmProxy* FrmProxy = nullptr;
 namespace {
 
 constexpr const wchar_t* kWindowClass = L"TFrmProxy";
-constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
-constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+// No platform frame: the skinned form draws frame and title bar itself.
+constexpr DWORD kStyle = WS_POPUP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
 constexpr int kLabelId = 100;
 constexpr int kFirstButtonId = 101;  // clear of IDOK and IDCANCEL, which dialog keys send
 
@@ -62,7 +63,15 @@ int TFrmProxy::systemTextHeight() const {
 
 void TFrmProxy::createControls() {
   const int textHeight = systemTextHeight();
-  setClientSize(design::scaled(design::kClientWidth, textHeight), design::scaled(design::kClientHeight, textHeight));
+  const int clientWidth = design::scaled(design::kClientWidth, textHeight);
+  const int clientHeight = design::scaled(design::kClientHeight, textHeight);
+  const SIZE window = bsBusinessSkinForm1.windowSize(clientWidth, clientHeight);
+  SetWindowPos(hwnd(), nullptr, 0, 0, window.cx, window.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const auto metrics = bsBusinessSkinForm1.painter().metrics();
+  client_.create(hwnd(), {metrics.side, metrics.title, metrics.side + clientWidth, metrics.title + clientHeight});
+  client_.setPainter(&bsBusinessSkinForm1.painter());
+  bsBusinessSkinForm1.TrayIcon = &bsTrayIcon1;
+  bsBusinessSkinForm1.attach(*this, client_);
 
   labelFont_ = ui::Font(makeFont(-11, DEFAULT_CHARSET, L"MS Sans Serif"));
   buttonFont_ = ui::Font(makeFont(14, DEFAULT_CHARSET, texts::kMessageFontName));
@@ -70,12 +79,12 @@ void TFrmProxy::createControls() {
   const ui::Rect label{design::scaled(design::kLabel.left, textHeight), design::scaled(design::kLabel.top, textHeight),
                        design::scaled(design::kLabel.right, textHeight),
                        design::scaled(design::kLabel.bottom, textHeight)};
-  bsSkinTextLabel1.create(hwnd(), kLabelId, texts::usageText(), label, labelFont_.get(),
+  bsSkinTextLabel1.create(client_.hwnd(), kLabelId, texts::usageText(), label, labelFont_.get(),
                           GetSysColor(COLOR_WINDOWTEXT));
   // Created in tab order, which is the order Tab walks them.
   for (const auto& design : design::buttonsInTabOrder()) {
     button(design.command)
-        .create(hwnd(), buttonId(design.command), design.caption, design::buttonBounds(design, 0, textHeight),
+        .create(client_.hwnd(), buttonId(design.command), design.caption, design::buttonBounds(design, 0, textHeight),
                 buttonFont_.get());
   }
 }
@@ -102,20 +111,16 @@ ui::SkinButton& TFrmProxy::button(design::Command command) {
   }
 }
 
-void TFrmProxy::paintClientBackground(HDC dc, const RECT& area) const {
-  FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
-}
-
 void TFrmProxy::onDrawItem(const DRAWITEMSTRUCT& item) {
   if (item.hwndItem == bsSkinTextLabel1.hwnd()) {
     // The label has no background: the client's shows through.
     POINT origin{0, 0};
-    MapWindowPoints(item.hwndItem, hwnd(), &origin, 1);
+    MapWindowPoints(item.hwndItem, client_.hwnd(), &origin, 1);
     POINT old;
     SetViewportOrgEx(item.hDC, -origin.x, -origin.y, &old);
     RECT area = item.rcItem;
     OffsetRect(&area, origin.x, origin.y);
-    paintClientBackground(item.hDC, area);
+    client_.paintBackground(item.hDC, area);
     SetViewportOrgEx(item.hDC, old.x, old.y, nullptr);
     bsSkinTextLabel1.draw(item);
     return;
@@ -126,6 +131,8 @@ void TFrmProxy::onDrawItem(const DRAWITEMSTRUCT& item) {
 }
 
 LRESULT TFrmProxy::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  if (bsBusinessSkinForm1.handle(message, wParam, lParam, result)) return result;
   switch (message) {
     case WM_COMMAND:
       if (HIWORD(wParam) == BN_CLICKED) {

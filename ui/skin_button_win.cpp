@@ -11,13 +11,13 @@ namespace {
 
 constexpr UINT_PTR kSubclassId = 1;
 
-std::wstring windowText(HWND hwnd) {
-  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+}  // namespace
+
+std::wstring SkinButton::caption() const {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd_)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(hwnd_, text.data(), static_cast<int>(text.size()))));
   return text;
 }
-
-}  // namespace
 
 SkinButton::~SkinButton() {
   if (hwnd_ != nullptr) {
@@ -26,9 +26,10 @@ SkinButton::~SkinButton() {
   }
 }
 
-bool SkinButton::create(HWND parent, int id, const wchar_t* caption, const Rect& bounds, HFONT font) {
+bool SkinButton::create(HWND parent, int id, const wchar_t* caption, const Rect& bounds, HFONT font, bool tabStop) {
   font_ = font;
-  hwnd_ = CreateWindowExW(0, L"BUTTON", caption, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, bounds.left,
+  const DWORD style = WS_CHILD | WS_VISIBLE | BS_OWNERDRAW | (tabStop ? WS_TABSTOP : 0);
+  hwnd_ = CreateWindowExW(0, L"BUTTON", caption, style, bounds.left,
                           bounds.top, bounds.width(), bounds.height(), parent,
                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
   if (hwnd_ == nullptr) return false;
@@ -65,6 +66,12 @@ LRESULT SkinButton::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MOUSELEAVE:
       setHot(false);
       break;
+    case WM_LBUTTONDOWN:
+      if (OnPress) {
+        OnPress();
+        return 0;
+      }
+      break;
     case WM_GETDLGCODE: {
       // Enter is the focused button's own key: it clicks at once.
       const auto* msg = reinterpret_cast<const MSG*>(lParam);
@@ -84,16 +91,15 @@ LRESULT SkinButton::handle(UINT message, WPARAM wParam, LPARAM lParam) {
   return DefSubclassProc(hwnd_, message, wParam, lParam);
 }
 
+ButtonState SkinButton::state(const DRAWITEMSTRUCT& item) const {
+  if (item.itemState & ODS_DISABLED) return ButtonState::Disabled;
+  if (item.itemState & ODS_SELECTED) return ButtonState::Pressed;
+  if (hot_ || (item.itemState & ODS_FOCUS)) return ButtonState::Highlighted;
+  return ButtonState::Normal;
+}
+
 void SkinButton::draw(const DRAWITEMSTRUCT& item, const ButtonPainter& painter) const {
-  ButtonPainter::State state = ButtonPainter::State::Normal;
-  if (item.itemState & ODS_DISABLED) {
-    state = ButtonPainter::State::Disabled;
-  } else if (item.itemState & ODS_SELECTED) {
-    state = ButtonPainter::State::Pressed;
-  } else if (hot_ || (item.itemState & ODS_FOCUS)) {
-    state = ButtonPainter::State::Highlighted;
-  }
-  painter.paint(item.hDC, item.rcItem, state, windowText(hwnd_).c_str(), font_);
+  painter.paint(item.hDC, item.rcItem, state(item), caption().c_str(), font_);
 }
 
 void PlainButtonPainter::paint(HDC dc, const RECT& bounds, State state, const wchar_t* caption, HFONT font) const {

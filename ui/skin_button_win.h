@@ -2,11 +2,15 @@
 
 #include <windows.h>
 
+#include <functional>
+#include <string>
+
 #include "ui/frm_proxy_design.h"
 
 namespace ui {
 
 class ButtonPainter;
+enum class ButtonState { Normal, Highlighted, Pressed, Disabled };
 
 // A push button: a real BUTTON child window, owner-drawn, that highlights under
 // the pointer and with the focus, and clicks at once on Enter.
@@ -17,11 +21,16 @@ class SkinButton {
   SkinButton& operator=(const SkinButton&) = delete;
   ~SkinButton();
 
-  bool create(HWND parent, int id, const wchar_t* caption, const Rect& bounds, HFONT font);
+  bool create(HWND parent, int id, const wchar_t* caption, const Rect& bounds, HFONT font, bool tabStop = true);
   HWND hwnd() const { return hwnd_; }
   bool hot() const { return hot_; }
+  std::wstring caption() const;
   // The parent's WM_DRAWITEM for this button.
   void draw(const DRAWITEMSTRUCT& item, const ButtonPainter& painter) const;
+  ButtonState state(const DRAWITEMSTRUCT& item) const;
+
+  // When set, a left press acts at once instead of starting a click.
+  std::function<void()> OnPress;
 
  private:
   static LRESULT CALLBACK subclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
@@ -37,7 +46,7 @@ class SkinButton {
 // Draws a button's face in one of its states.
 class ButtonPainter {
  public:
-  enum class State { Normal, Highlighted, Pressed, Disabled };
+  using State = ButtonState;
   virtual void paint(HDC dc, const RECT& bounds, State state, const wchar_t* caption, HFONT font) const = 0;
 
  protected:

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "resources/texts.h"
+#include "ui/frame_painter_win.h"
 
 namespace ui {
 namespace {
@@ -87,7 +88,14 @@ void PlainMenuPainter::paintFrame(HDC dc, const RECT& bounds) const {
   DrawEdge(dc, &r, EDGE_RAISED, BF_RECT);
 }
 
-void PlainMenuPainter::paintItem(HDC dc, const RECT& bounds, const MenuEntry& entry, int, bool highlighted) const {
+void drawMenuGlyph(HDC dc, const RECT& item, int glyph, COLORREF colour) {
+  if (glyph == 0) return;
+  const RECT box{item.left + 4, item.top, item.left + 4 + (item.bottom - item.top), item.bottom};
+  drawCommandGlyph(dc, box, static_cast<TitleButton>((glyph < 0 ? -glyph : glyph) - 1), glyph < 0, colour);
+}
+
+void PlainMenuPainter::paintItem(HDC dc, const RECT& bounds, const MenuEntry& entry, int glyph,
+                                 bool highlighted) const {
   FillRect(dc, &bounds, GetSysColorBrush(highlighted ? COLOR_HIGHLIGHT : COLOR_MENU));
   if (entry.isSeparator()) {
     RECT line{bounds.left + 2, (bounds.top + bounds.bottom) / 2 - 1, bounds.right - 2, bounds.bottom};
@@ -96,7 +104,9 @@ void PlainMenuPainter::paintItem(HDC dc, const RECT& bounds, const MenuEntry& en
   }
   Selection selected(dc, font_.get());
   SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, GetSysColor(highlighted ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
+  const COLORREF colour = GetSysColor(highlighted ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
+  SetTextColor(dc, colour);
+  drawMenuGlyph(dc, bounds, glyph, colour);
   RECT text{bounds.left + kTextLeft, bounds.top, bounds.right - kTextRight, bounds.bottom};
   DrawTextW(dc, entry.caption.c_str(), -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
   if (!entry.shortcut.empty()) {

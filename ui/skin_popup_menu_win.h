@@ -46,6 +46,10 @@ class PlainMenuPainter final : public MenuPainter {
   Font font_;
 };
 
+// An item's command symbol at its left: `glyph` is a TitleButton plus one,
+// negative for the restore symbol.
+void drawMenuGlyph(HDC dc, const RECT& item, int glyph, COLORREF colour);
+
 // A popup menu of our own: a topmost window that never takes the activation,
 // with one child window per item carrying the item's caption. At most one
 // is open at a time; the application routes the keys to it.

@@ -1,0 +1,86 @@
+#include "ui/frame_painter_win.h"
+
+#include "resources/texts.h"
+
+namespace ui {
+namespace {
+
+void line(HDC dc, int x1, int y1, int x2, int y2) {
+  MoveToEx(dc, x1, y1, nullptr);
+  LineTo(dc, x2, y2);
+}
+
+}  // namespace
+
+void drawCommandGlyph(HDC dc, const RECT& box, TitleButton button, bool maximized, COLORREF colour) {
+  Owned<HPEN, deleteGdiObject> pen(CreatePen(PS_SOLID, 1, colour));
+  Selection selected(dc, pen.get());
+  const int cx = (box.left + box.right) / 2;
+  const int cy = (box.top + box.bottom) / 2;
+  switch (button) {
+    case TitleButton::Close:
+      for (int d = 0; d < 2; ++d) {
+        line(dc, cx - 4 + d, cy - 4, cx + 4 + d, cy + 4);
+        line(dc, cx + 3 + d, cy - 4, cx - 5 + d, cy + 4);
+      }
+      break;
+    case TitleButton::Minimize:
+      line(dc, cx - 4, cy + 3, cx + 5, cy + 3);
+      line(dc, cx - 4, cy + 4, cx + 5, cy + 4);
+      break;
+    case TitleButton::Maximize:
+      if (maximized) {
+        Rectangle(dc, cx - 4, cy - 1, cx + 3, cy + 5);
+        line(dc, cx - 2, cy - 4, cx + 5, cy - 4);
+        line(dc, cx + 5, cy - 4, cx + 5, cy + 2);
+      } else {
+        SelectObject(dc, GetStockObject(NULL_BRUSH));
+        Rectangle(dc, cx - 4, cy - 4, cx + 5, cy + 5);
+        line(dc, cx - 4, cy - 3, cx + 5, cy - 3);
+      }
+      break;
+    case TitleButton::RollUp:
+      for (int i = 0; i < 4; ++i) line(dc, cx - i, cy - 2 + i, cx + i + 1, cy - 2 + i);
+      break;
+    case TitleButton::MinimizeToTray:
+      line(dc, cx - 4, cy + 4, cx + 5, cy + 4);
+      for (int i = 0; i < 4; ++i) line(dc, cx - i, cy + 2 - i, cx + i + 1, cy + 2 - i);
+      break;
+    case TitleButton::SystemMenu:
+      for (int i = 0; i < 3; ++i) line(dc, cx - 4, cy - 3 + 3 * i, cx + 5, cy - 3 + 3 * i);
+      break;
+  }
+}
+
+PlainFramePainter::PlainFramePainter()
+    : titleFont_(CreateFontW(14, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                             texts::kMessageFontName)) {}
+
+void PlainFramePainter::paintFrame(HDC dc, const RECT& window, const RECT& caption, const wchar_t* title,
+                                   bool active) const {
+  RECT r = window;
+  FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+  DrawEdge(dc, &r, EDGE_RAISED, BF_RECT);
+  RECT bar{window.left + 3, window.top + 3, window.right - 3, caption.bottom};
+  FillRect(dc, &bar, GetSysColorBrush(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
+  Selection selected(dc, titleFont_.get());
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(active ? COLOR_BTNTEXT : COLOR_BTNSHADOW));
+  RECT text = caption;
+  DrawTextW(dc, title, -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+}
+
+void PlainFramePainter::paintTitleButton(HDC dc, const RECT& bounds, TitleButton button, bool maximized,
+                                         ButtonPainter::State state) const {
+  RECT r = bounds;
+  FillRect(dc, &r, GetSysColorBrush(state == ButtonPainter::State::Highlighted ? COLOR_3DLIGHT : COLOR_BTNFACE));
+  DrawEdge(dc, &r, state == ButtonPainter::State::Pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+  drawCommandGlyph(dc, bounds, button, maximized, GetSysColor(COLOR_BTNTEXT));
+}
+
+void PlainFramePainter::paintClient(HDC dc, const RECT& area) const {
+  FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
+}
+
+}  // namespace ui

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <windows.h>
+
+#include "ui/gdi_win.h"
+#include "ui/skin_button_win.h"
+#include "ui/skin_form_model.h"
+
+namespace ui {
+
+// The frame's measures: the title bar above the client area, the borders
+// around it.
+struct FrameMetrics {
+  int title = 30;
+  int side = 7;
+  int bottom = 7;
+  int buttonSize = 18;
+  int buttonTop = 6;
+  int buttonGap = 1;
+  int rightMargin = 7;
+  int leftMargin = 7;
+};
+
+// Draws the skinned form's frame, title text, title-bar buttons and client
+// background.
+class FramePainter {
+ public:
+  virtual FrameMetrics metrics() const = 0;
+  virtual void paintFrame(HDC dc, const RECT& window, const RECT& caption, const wchar_t* title, bool active) const = 0;
+  virtual void paintTitleButton(HDC dc, const RECT& bounds, TitleButton button, bool maximized,
+                                ButtonPainter::State state) const = 0;
+  virtual void paintClient(HDC dc, const RECT& area) const = 0;
+
+ protected:
+  ~FramePainter() = default;
+};
+
+// The look without a skin: system colours, the title in 宋体 bold.
+class PlainFramePainter final : public FramePainter {
+ public:
+  PlainFramePainter();
+  FrameMetrics metrics() const override { return {}; }
+  void paintFrame(HDC dc, const RECT& window, const RECT& caption, const wchar_t* title, bool active) const override;
+  void paintTitleButton(HDC dc, const RECT& bounds, TitleButton button, bool maximized,
+                        ButtonPainter::State state) const override;
+  void paintClient(HDC dc, const RECT& area) const override;
+
+ private:
+  Font titleFont_;
+};
+
+// A small symbol for a frame command, in the given colour: the title-bar
+// buttons and the system menu's items use the same.
+void drawCommandGlyph(HDC dc, const RECT& box, TitleButton button, bool maximized, COLORREF colour);
+
+}  // namespace ui

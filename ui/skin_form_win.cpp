@@ -1,0 +1,314 @@
+#include "ui/skin_form_win.h"
+
+#include "app/application_win.h"
+#include "resources/texts.h"
+#include "ui/client_panel_win.h"
+#include "ui/form_win.h"
+#include "ui/tray_icon_win.h"
+
+namespace ui {
+namespace {
+
+constexpr int kFirstTitleButtonId = 201;
+
+const wchar_t* buttonName(TitleButton kind, bool maximized) {
+  switch (kind) {
+    case TitleButton::SystemMenu:
+      return texts::kSystemMenuButton;
+    case TitleButton::MinimizeToTray:
+      return texts::kMinimizeToTrayButton;
+    case TitleButton::RollUp:
+      return texts::kRollUpButton;
+    case TitleButton::Minimize:
+      return texts::kMinimizeButton;
+    case TitleButton::Maximize:
+      return maximized ? texts::kRestoreButton : texts::kMaximizeButton;
+    case TitleButton::Close:
+    default:
+      return texts::kCloseButton;
+  }
+}
+
+TitleButton glyphOf(FrameCommand command) {
+  switch (command) {
+    case FrameCommand::Minimize:
+      return TitleButton::Minimize;
+    case FrameCommand::Maximize:
+    case FrameCommand::Restore:
+      return TitleButton::Maximize;
+    case FrameCommand::RollUp:
+      return TitleButton::RollUp;
+    case FrameCommand::MinimizeToTray:
+      return TitleButton::MinimizeToTray;
+    default:
+      return TitleButton::Close;
+  }
+}
+
+Rect workAreaNear(HWND hwnd) {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &monitor);
+  return {monitor.rcWork.left, monitor.rcWork.top, monitor.rcWork.right, monitor.rcWork.bottom};
+}
+
+}  // namespace
+
+HWND SkinForm::hwnd() const { return form_ != nullptr ? form_->hwnd() : nullptr; }
+
+void SkinForm::setPainters(const FramePainter* frame, const MenuPainter* menu) {
+  painter_ = frame;
+  menuPainter_ = menu;
+  systemMenu_.setPainter(menu);
+}
+
+SIZE SkinForm::windowSize(int clientWidth, int clientHeight) const {
+  const FrameMetrics m = painter().metrics();
+  return {clientWidth + 2 * m.side, clientHeight + m.title + m.bottom};
+}
+
+void SkinForm::attach(Form& form, ClientPanel& panel) {
+  form_ = &form;
+  panel_ = &panel;
+  RECT bounds;
+  GetWindowRect(hwnd(), &bounds);
+  shape_.emplace(Rect{bounds.left, bounds.top, bounds.right, bounds.bottom},
+                 painter().metrics().title + painter().metrics().bottom);
+  int id = kFirstTitleButtonId;
+  for (TitleButton kind : offeredButtons(BorderIcons)) {
+    auto button = std::make_unique<SkinButton>();
+    button->create(hwnd(), id++, buttonName(kind, false), {}, nullptr, false);
+    if (kind == TitleButton::SystemMenu) {
+      // A press opens the menu below the button at once.
+      SkinButton* self = button.get();
+      button->OnPress = [this, self] {
+        RECT r;
+        GetWindowRect(self->hwnd(), &r);
+        openSystemMenu(r.left, r.bottom);
+      };
+    }
+    buttons_.push_back({kind, std::move(button)});
+  }
+  layout();
+}
+
+RECT SkinForm::captionArea() const {
+  const FrameMetrics m = painter().metrics();
+  RECT client;
+  GetClientRect(hwnd(), &client);
+  RECT caption{m.leftMargin, 0, client.right - m.rightMargin, m.title};
+  for (const auto& b : buttons_) {
+    RECT r;
+    GetWindowRect(b.button->hwnd(), &r);
+    MapWindowPoints(nullptr, hwnd(), reinterpret_cast<POINT*>(&r), 2);
+    if (b.kind == TitleButton::SystemMenu) {
+      caption.left = r.right + m.buttonGap;
+    } else if (r.left - m.buttonGap < caption.right) {
+      caption.right = r.left - m.buttonGap;
+    }
+  }
+  return caption;
+}
+
+void SkinForm::layout() {
+  const FrameMetrics m = painter().metrics();
+  RECT client;
+  GetClientRect(hwnd(), &client);
+  // The right group ends with close at the right edge.
+  int right = client.right - m.rightMargin;
+  for (auto it = buttons_.rbegin(); it != buttons_.rend(); ++it) {
+    int left = right - m.buttonSize;
+    if (it->kind == TitleButton::SystemMenu) left = m.leftMargin;
+    SetWindowPos(it->button->hwnd(), nullptr, left, m.buttonTop, m.buttonSize, m.buttonSize,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    if (it->kind != TitleButton::SystemMenu) right = left - m.buttonGap;
+    const bool maximized = shapeState().maximized;
+    SetWindowTextW(it->button->hwnd(), buttonName(it->kind, maximized));
+  }
+  const bool rolledUp = shapeState().rolledUp;
+  SetWindowPos(panel_->hwnd(), nullptr, m.side, m.title, client.right - 2 * m.side,
+               client.bottom - m.title - m.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+  ShowWindow(panel_->hwnd(), rolledUp ? SW_HIDE : SW_SHOWNA);
+  InvalidateRect(hwnd(), nullptr, TRUE);
+}
+
+void SkinForm::applyShape() {
+  const Rect& b = shape_->bounds();
+  SetWindowPos(hwnd(), nullptr, b.left, b.top, b.width(), b.height(), SWP_NOZORDER | SWP_NOACTIVATE);
+  layout();
+}
+
+FrameCommand SkinForm::commandOf(TitleButton kind) const {
+  switch (kind) {
+    case TitleButton::SystemMenu:
+      return FrameCommand::SystemMenu;
+    case TitleButton::MinimizeToTray:
+      return FrameCommand::MinimizeToTray;
+    case TitleButton::RollUp:
+      return FrameCommand::RollUp;
+    case TitleButton::Minimize:
+      return FrameCommand::Minimize;
+    case TitleButton::Maximize:
+      return maximizeButtonCommand(shapeState());
+    case TitleButton::Close:
+    default:
+      return FrameCommand::Close;
+  }
+}
+
+void SkinForm::execute(FrameCommand command, bool fromMenu) {
+  SkinPopupMenu::closeOpen();
+  switch (command) {
+    case FrameCommand::Close:
+      form_->close();
+      break;
+    case FrameCommand::Maximize:
+      shape_->maximize(workAreaNear(hwnd()));
+      applyShape();
+      break;
+    case FrameCommand::Restore:
+      if (fromMenu) {
+        shape_->restoreFromMenu();
+      } else {
+        shape_->restore();
+      }
+      applyShape();
+      break;
+    case FrameCommand::RollUp:
+      shape_->toggleRollUp();
+      applyShape();
+      break;
+    case FrameCommand::Minimize:
+    case FrameCommand::MinimizeToTray:
+      // Every minimise goes to the tray.
+      if (TrayIcon != nullptr && (AlwaysMinimizeToTray || command == FrameCommand::MinimizeToTray)) {
+        TrayIcon->minimizeToTrayCommand();
+      } else {
+        app::application().minimize();
+      }
+      break;
+    case FrameCommand::SystemMenu: {
+      RECT r;
+      GetWindowRect(buttons_.front().button->hwnd(), &r);
+      openSystemMenu(r.left, r.bottom);
+      break;
+    }
+    case FrameCommand::None:
+    default:
+      break;
+  }
+}
+
+void SkinForm::openSystemMenu(int x, int y) {
+  systemMenuItems_.clear();
+  const auto entries = systemMenu(BorderIcons, shapeState());
+  systemMenuItems_.reserve(entries.size());
+  for (const auto& entry : entries) {
+    const FrameCommand command = entry.command;
+    MenuItem item{entry.caption, entry.shortcut, nullptr, 0};
+    if (command != FrameCommand::None) {
+      item.OnClick = [this, command] { execute(command, true); };
+      item.Glyph = static_cast<int>(glyphOf(command)) + 1;
+      if (command == FrameCommand::Restore) item.Glyph = -item.Glyph;  // the restore symbol
+    }
+    systemMenuItems_.push_back(std::move(item));
+  }
+  systemMenu_.Items.clear();
+  for (auto& item : systemMenuItems_) systemMenu_.Items.push_back(&item);
+  systemMenu_.popup(x, y, hwnd());
+}
+
+const SkinForm::TitleBarButton* SkinForm::buttonById(int id) const {
+  const int index = id - kFirstTitleButtonId;
+  if (index < 0 || index >= static_cast<int>(buttons_.size())) return nullptr;
+  return &buttons_[static_cast<std::size_t>(index)];
+}
+
+void SkinForm::paint(HDC dc) const {
+  RECT client;
+  GetClientRect(hwnd(), &client);
+  wchar_t title[256] = L"";
+  GetWindowTextW(hwnd(), title, 256);
+  RECT caption = captionArea();
+  painter().paintFrame(dc, client, caption, title, active_);
+}
+
+bool SkinForm::handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  if (form_ == nullptr) return false;
+  result = 0;
+  switch (message) {
+    case WM_NCHITTEST: {
+      POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+      ScreenToClient(hwnd(), &p);
+      const RECT caption = captionArea();
+      // The title area drags the window; no edge or corner resizes it.
+      result = PtInRect(&caption, p) ? HTCAPTION : HTCLIENT;
+      return true;
+    }
+    case WM_NCLBUTTONDOWN:
+      // A maximised window stays where it is.
+      if (wParam == HTCAPTION && shapeState().maximized) {
+        SetForegroundWindow(hwnd());
+        return true;
+      }
+      return false;
+    case WM_NCLBUTTONDBLCLK:
+      if (wParam == HTCAPTION) execute(FrameCommand::RollUp);
+      return true;
+    case WM_NCRBUTTONDOWN:
+      if (wParam == HTCAPTION) {
+        openSystemMenu(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+      }
+      return true;
+    case WM_NCRBUTTONUP:
+    case WM_CONTEXTMENU:
+      return true;
+    case WM_SYSCOMMAND:
+      // Alt and Alt+Space open no menu.
+      if ((wParam & 0xFFF0) == SC_KEYMENU) return true;
+      return false;
+    case WM_WINDOWPOSCHANGED: {
+      const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
+      if (!(pos->flags & SWP_NOMOVE) && shape_) shape_->moveTo(pos->x, pos->y);
+      return false;
+    }
+    case WM_ACTIVATE: {
+      active_ = LOWORD(wParam) != WA_INACTIVE;
+      RECT title{0, 0, 0, painter().metrics().title};
+      GetClientRect(hwnd(), &title);
+      title.bottom = painter().metrics().title;
+      InvalidateRect(hwnd(), &title, FALSE);
+      return false;
+    }
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd(), &ps);
+      paint(dc);
+      EndPaint(hwnd(), &ps);
+      return true;
+    }
+    case WM_ERASEBKGND:
+      result = TRUE;
+      return true;
+    case WM_COMMAND:
+      if (const auto* b = buttonById(LOWORD(wParam))) {
+        if (HIWORD(wParam) == BN_CLICKED && b->kind != TitleButton::SystemMenu) execute(commandOf(b->kind));
+        if (HIWORD(wParam) == BN_DBLCLK && b->kind == TitleButton::SystemMenu) execute(FrameCommand::Close);
+        return true;
+      }
+      return false;
+    case WM_DRAWITEM: {
+      const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+      if (const auto* b = buttonById(static_cast<int>(item.CtlID))) {
+        painter().paintTitleButton(item.hDC, item.rcItem, b->kind, shapeState().maximized, b->button->state(item));
+        result = TRUE;
+        return true;
+      }
+      return false;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace ui
