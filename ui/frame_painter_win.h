@@ -26,6 +26,8 @@ struct FrameMetrics {
 class FramePainter {
  public:
   virtual FrameMetrics metrics() const = 0;
+  // No window with this frame is narrower: the skin's window picture.
+  virtual int minWindowWidth() const = 0;
   virtual void paintFrame(HDC dc, const RECT& window, const RECT& caption, const wchar_t* title, bool active) const = 0;
   virtual void paintTitleButton(HDC dc, const RECT& bounds, TitleButton button, bool maximized,
                                 ButtonPainter::State state) const = 0;
@@ -40,6 +42,7 @@ class PlainFramePainter final : public FramePainter {
  public:
   PlainFramePainter();
   FrameMetrics metrics() const override { return {}; }
+  int minWindowWidth() const override { return 0; }
   void paintFrame(HDC dc, const RECT& window, const RECT& caption, const wchar_t* title, bool active) const override;
   void paintTitleButton(HDC dc, const RECT& bounds, TitleButton button, bool maximized,
                         ButtonPainter::State state) const override;

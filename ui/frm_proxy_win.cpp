@@ -37,6 +37,7 @@ void TFrmProxy::build() {
   createControls();
 
   createTrayMenu();
+  bsSkinMessage1.SkinData = &bsBusinessSkinForm1.painter();
   bsTrayIcon1.setIcon(application.smallIcon());
   bsTrayIcon1.setHint(texts::kProgramCaption);
   bsTrayIcon1.MinimizedOnStart = true;

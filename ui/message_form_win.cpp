@@ -4,19 +4,24 @@
 #include "app/lifecycle.h"
 #include "resources/texts.h"
 #include "ui/message_layout.h"
+#include "ui/skin_popup_menu_win.h"
 
 namespace ui {
 namespace {
 
 constexpr const wchar_t* kWindowClass = L"QuenvarMessageBox";
 constexpr int kTextId = 100;
+constexpr int kIconId = 101;
 constexpr int kIconSize = 32;
 constexpr int kMessageFontHeight = 14;  // cell height, as the font is specified
 constexpr Size kButtonSize{75, 23};
-constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN;
-constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+// The frame and caption bar are drawn by the skin's painter, not the platform.
+constexpr DWORD kStyle = WS_POPUP | WS_CLIPCHILDREN;
+constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
 
 Rect toRect(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+Rect offset(const Rect& r, int dx, int dy) { return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
 
 HWND child(HWND parent, const wchar_t* cls, const wchar_t* text, DWORD style, const Rect& r, int id) {
   return CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.width(), r.height(), parent,
@@ -46,13 +51,14 @@ BOOL CALLBACK disableVisible(HWND hwnd, LPARAM param) {
 
 }  // namespace
 
-MessageForm::MessageForm(std::wstring_view text, MessageKind kind) : text_(text), kind_(kind) {}
+MessageForm::MessageForm(std::wstring_view text, MessageKind kind, const FramePainter* frame)
+    : text_(text), kind_(kind), frame_(frame) {}
 
 MessageForm::~MessageForm() { destroy(); }
 
 bool MessageForm::build() {
-  const wchar_t* caption = kind_ == MessageKind::Error ? texts::kCaptionError : texts::kCaptionInformation;
-  background_ = Brush(CreateSolidBrush(GetSysColor(COLOR_BTNFACE)));
+  caption_ = kind_ == MessageKind::Error ? texts::kCaptionError : texts::kCaptionInformation;
+  const wchar_t* caption = caption_.c_str();
   if (!create({kWindowClass, 0, nullptr, nullptr}, kExStyle, caption, kStyle, 0, 0, 0, 0,
               app::application().hwnd())) {
     return false;
@@ -77,34 +83,50 @@ bool MessageForm::build() {
   metrics.lineHeight = lineHeight_;
   metrics.icon = {kIconSize, kIconSize};
   metrics.button = kButtonSize;
-  RECT frame{0, 0, 0, 0};
-  AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
-  metrics.frame = {frame.right - frame.left, frame.bottom - frame.top};
+  const FrameMetrics frame = painter().metrics();
+  metrics.frame = {2 * frame.side, frame.title + frame.bottom};
+  metrics.minWindowWidth = painter().minWindowWidth();
   MONITORINFO monitor{};
   monitor.cbSize = sizeof monitor;
   GetMonitorInfoW(targetMonitor(), &monitor);
   metrics.workArea = toRect(monitor.rcWork);
   metrics.monitor = toRect(monitor.rcMonitor);
 
-  const MessageLayout layout = layoutMessage(metrics);
+  MessageLayout layout = layoutMessage(metrics);
+  layout.icon = offset(layout.icon, frame.side, frame.title);
+  layout.text = offset(layout.text, frame.side, frame.title);
+  layout.button = offset(layout.button, frame.side, frame.title);
   SetWindowPos(hwnd(), nullptr, layout.window.left, layout.window.top, layout.window.width(),
                layout.window.height(), SWP_NOZORDER | SWP_NOACTIVATE);
 
-  HWND icon = child(hwnd(), L"STATIC", L"", SS_ICON | SS_REALSIZECONTROL, layout.icon, -1);
-  const wchar_t* stock = kind_ == MessageKind::Error ? IDI_HAND : IDI_ASTERISK;
-  SendMessageW(icon, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconW(nullptr, stock)), 0);
+  icon_ = LoadIconW(nullptr, kind_ == MessageKind::Error ? IDI_HAND : IDI_ASTERISK);
+  child(hwnd(), L"STATIC", L"", SS_OWNERDRAW, layout.icon, kIconId);
   // Owner-drawn so that only CR and LF break it; its window text stays the message.
   child(hwnd(), L"STATIC", text_.c_str(), SS_OWNERDRAW | SS_NOPREFIX, layout.text, kTextId);
-  HWND button = child(hwnd(), L"BUTTON", texts::kOk, WS_TABSTOP | BS_DEFPUSHBUTTON, layout.button, IDOK);
-  SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
-  return true;
+  return ok_.create(hwnd(), IDOK, texts::kOk, layout.button, font_.get());
 }
 
-void MessageForm::drawText(const DRAWITEMSTRUCT& item) const {
+void MessageForm::drawItem(const DRAWITEMSTRUCT& item) const {
+  if (item.CtlID == IDOK) {
+    ok_.draw(item, flatButton_);
+    return;
+  }
+  // Icon and text have no background of their own: the box's shows through.
+  POINT origin{0, 0};
+  MapWindowPoints(item.hwndItem, hwnd(), &origin, 1);
+  POINT old;
+  SetViewportOrgEx(item.hDC, -origin.x, -origin.y, &old);
+  RECT area = item.rcItem;
+  OffsetRect(&area, origin.x, origin.y);
+  painter().paintClient(item.hDC, area);
+  SetViewportOrgEx(item.hDC, old.x, old.y, nullptr);
+  if (item.CtlID == kIconId) {
+    DrawIconEx(item.hDC, item.rcItem.left, item.rcItem.top, icon_, kIconSize, kIconSize, 0, nullptr, DI_NORMAL);
+    return;
+  }
   Selection font(item.hDC, font_.get());
   SetBkMode(item.hDC, TRANSPARENT);
   SetTextColor(item.hDC, GetSysColor(COLOR_WINDOWTEXT));
-  FillRect(item.hDC, &item.rcItem, background_.get());
   int y = item.rcItem.top;
   for (std::wstring_view line : splitLines(text_)) {
     ExtTextOutW(item.hDC, item.rcItem.left, y, ETO_CLIPPED, &item.rcItem, line.data(),
@@ -129,11 +151,12 @@ int MessageForm::showModal() {
     MessageBoxW(nullptr, text_.c_str(), application.title().c_str(), MB_ICONERROR | MB_OK);
     return app::kModalCancel;
   }
+  SkinPopupMenu::closeOpen();
   enableOthers(false);
   ShowWindow(hwnd(), SW_SHOW);
   application.syncTaskbarButton();
   SetForegroundWindow(hwnd());
-  SetFocus(GetDlgItem(hwnd(), IDOK));
+  SetFocus(ok_.hwnd());
 
   application.beginModal(hwnd());
   while (result_ == 0 && !application.terminated()) application.handleMessage();
@@ -157,19 +180,48 @@ LRESULT MessageForm::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       result_ = app::kModalCancel;
       return 0;
     case WM_DRAWITEM:
-      drawText(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+      drawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
       return TRUE;
-    case WM_CTLCOLORSTATIC:
-      return reinterpret_cast<LRESULT>(background_.get());
-    case WM_ERASEBKGND: {
-      RECT client;
-      GetClientRect(hwnd(), &client);
-      FillRect(reinterpret_cast<HDC>(wParam), &client, background_.get());
+    case WM_ERASEBKGND:
       return TRUE;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd(), &ps);
+      RECT window;
+      GetClientRect(hwnd(), &window);
+      const FrameMetrics frame = painter().metrics();
+      RECT caption{frame.side, 0, window.right - frame.side, frame.title};
+      painter().paintFrame(dc, window, caption, caption_.c_str(), GetActiveWindow() == hwnd());
+      RECT inside{frame.side, frame.title, window.right - frame.side, window.bottom - frame.bottom};
+      painter().paintClient(dc, inside);
+      EndPaint(hwnd(), &ps);
+      return 0;
+    }
+    case WM_NCHITTEST: {
+      // The caption bar moves the box.
+      POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+      ScreenToClient(hwnd(), &p);
+      return p.y < painter().metrics().title ? HTCAPTION : HTCLIENT;
+    }
+    case WM_NCLBUTTONDBLCLK:
+    case WM_NCRBUTTONDOWN:
+    case WM_NCRBUTTONUP:
+    case WM_CONTEXTMENU:
+      return 0;
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_KEYMENU) return 0;
+      break;
+    case WM_ACTIVATE: {
+      RECT window;
+      GetClientRect(hwnd(), &window);
+      window.bottom = painter().metrics().title;
+      InvalidateRect(hwnd(), &window, FALSE);
+      break;
     }
     default:
-      return Window::handleMessage(message, wParam, lParam);
+      break;
   }
+  return Window::handleMessage(message, wParam, lParam);
 }
 
 }  // namespace ui

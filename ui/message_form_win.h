@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "ui/frame_painter_win.h"
 #include "ui/gdi_win.h"
+#include "ui/skin_button_win.h"
 #include "ui/skin_message_win.h"
 #include "ui/window_win.h"
 
@@ -15,7 +17,7 @@ namespace ui {
 // the OK button, each a child window carrying its text.
 class MessageForm final : public Window {
  public:
-  MessageForm(std::wstring_view text, MessageKind kind);
+  MessageForm(std::wstring_view text, MessageKind kind, const FramePainter* frame);
   ~MessageForm() override;
 
   // Shows the box modally; returns once it is dismissed.
@@ -26,13 +28,19 @@ class MessageForm final : public Window {
 
  private:
   bool build();
-  void drawText(const DRAWITEMSTRUCT& item) const;
+  void drawItem(const DRAWITEMSTRUCT& item) const;
   void enableOthers(bool enable);
+  const FramePainter& painter() const { return frame_ != nullptr ? *frame_ : plain_; }
 
   std::wstring text_;
   MessageKind kind_;
+  const FramePainter* frame_;
+  PlainFramePainter plain_;
+  std::wstring caption_;
   Font font_;
-  Brush background_;
+  HICON icon_ = nullptr;  // a stock icon: shared, never destroyed
+  SkinButton ok_;
+  FlatButtonPainter flatButton_;
   int lineHeight_ = 0;
   int result_ = 0;
   std::vector<HWND> disabled_;

@@ -113,4 +113,15 @@ void PlainButtonPainter::paint(HDC dc, const RECT& bounds, State state, const wc
   DrawTextW(dc, caption, -1, &face, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 }
 
+void FlatButtonPainter::paint(HDC dc, const RECT& bounds, State state, const wchar_t* caption, HFONT font) const {
+  RECT face = bounds;
+  const int fill = state == State::Pressed ? COLOR_3DSHADOW : state == State::Highlighted ? COLOR_3DHIGHLIGHT : COLOR_BTNFACE;
+  FillRect(dc, &face, GetSysColorBrush(fill));
+  FrameRect(dc, &face, GetSysColorBrush(state == State::Normal ? COLOR_3DSHADOW : COLOR_HIGHLIGHT));
+  Selection selected(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(state == State::Disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
+  DrawTextW(dc, caption, -1, &face, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+}
+
 }  // namespace ui

@@ -59,4 +59,11 @@ class PlainButtonPainter final : public ButtonPainter {
   void paint(HDC dc, const RECT& bounds, State state, const wchar_t* caption, HFONT font) const override;
 };
 
+// The message box's button: a flat frame that changes under the pointer, with
+// the focus and while pressed.
+class FlatButtonPainter final : public ButtonPainter {
+ public:
+  void paint(HDC dc, const RECT& bounds, State state, const wchar_t* caption, HFONT font) const override;
+};
+
 }  // namespace ui

@@ -6,7 +6,7 @@
 namespace ui {
 
 int SkinMessage::ShowMessageBox(std::wstring_view text, MessageKind kind, MessageButtons, int) {
-  MessageForm box(text, kind);
+  MessageForm box(text, kind, SkinData);
   return box.showModal();
 }
 
