@@ -21,6 +21,7 @@ set(QUENVAR_CORE_SOURCES
 set(QUENVAR_WIN_SOURCES
   app/application_win.cpp
   app/main_win.cpp
+  app/terminate_win.cpp
   relay/launcher_win.cpp
   relay/toolhelp_win.cpp
   ui/client_panel_win.cpp

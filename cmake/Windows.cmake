@@ -6,7 +6,7 @@ add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WIN
 include_directories(${CMAKE_SOURCE_DIR})
 
 set(static_runtime -static -static-libgcc -static-libstdc++)
-set(hardening -Wl,--dynamicbase -Wl,--nxcompat -Wl,--gc-sections -s)
+set(hardening -Wl,--dynamicbase -Wl,--nxcompat -Wl,--gc-sections -Wl,--no-insert-timestamp -s)
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
   list(APPEND hardening -Wl,--high-entropy-va)
 endif()
