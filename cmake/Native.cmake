@@ -12,6 +12,7 @@ file(GLOB native_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/native/*_test
 add_executable(quenvar_tests ${native_tests})
 target_link_libraries(quenvar_tests PRIVATE quenvar_core GTest::gtest_main)
 gtest_discover_tests(quenvar_tests DISCOVERY_TIMEOUT 30)
+include(cmake/Skin.cmake)
 
 # The Windows programs, cross-built for both architectures: i686 is the
 # release; x86_64 is what end-to-end tests run where the kernel cannot run

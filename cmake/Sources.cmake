@@ -11,7 +11,13 @@ set(QUENVAR_CORE_SOURCES
   ui/frm_proxy_design.cpp
   ui/menu_model.cpp
   ui/message_layout.cpp
+  ui/skin.cpp
+  ui/skin_container.cpp
   ui/skin_form_model.cpp
+  ui/skin_geometry.cpp
+  ui/skin_inflate.cpp
+  ui/skin_ini.cpp
+  ui/skin_values.cpp
   ui/text_wrap.cpp
   ui/tray_state.cpp
   ui/tray_tip.cpp

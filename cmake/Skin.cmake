@@ -1,0 +1,39 @@
+# The skin, drawn and packed at build time into generated/skin.bin.  Both
+# builds include this after their targets exist: the Windows program embeds
+# the file as the SKIN resource, the native tests load it.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+set(QUENVAR_SKIN_BIN ${CMAKE_BINARY_DIR}/generated/skin.bin)
+add_custom_command(
+  OUTPUT ${QUENVAR_SKIN_BIN}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/make_skin.py ${QUENVAR_SKIN_BIN}
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/make_skin.py ${CMAKE_SOURCE_DIR}/tools/skin_art.py
+  COMMENT "Drawing the skin")
+add_custom_target(quenvar_skin DEPENDS ${QUENVAR_SKIN_BIN})
+
+if(WIN32)
+  set_property(SOURCE resources/quenvar.rc APPEND PROPERTY OBJECT_DEPENDS ${QUENVAR_SKIN_BIN})
+  add_dependencies(quenvar quenvar_skin)
+else()
+  find_package(ZLIB REQUIRED)
+  target_link_libraries(quenvar_core PUBLIC ZLIB::ZLIB)
+  target_compile_definitions(quenvar_tests PRIVATE QUENVAR_TEST_SKIN="${QUENVAR_SKIN_BIN}")
+  add_dependencies(quenvar_tests quenvar_skin)
+
+  # The loader reads untrusted bytes: it and its tests run once more under
+  # the address and undefined-behaviour sanitizers.
+  set(skin_parts "(|_container|_geometry|_inflate|_ini|_values)")
+  set(skin_sources ${QUENVAR_CORE_SOURCES})
+  list(FILTER skin_sources INCLUDE REGEX "^ui/skin${skin_parts}\\.cpp$")
+  file(GLOB skin_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/native/skin*_test.cpp)
+  list(FILTER skin_tests INCLUDE REGEX "/skin(${skin_parts}|_fuzz)_test\\.cpp$")
+  set(sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_executable(quenvar_skin_fuzz ${skin_sources} ${skin_tests})
+  target_compile_options(quenvar_skin_fuzz PRIVATE ${sanitizers})
+  target_link_options(quenvar_skin_fuzz PRIVATE ${sanitizers})
+  target_link_libraries(quenvar_skin_fuzz PRIVATE ZLIB::ZLIB GTest::gtest_main)
+  target_compile_definitions(quenvar_skin_fuzz PRIVATE QUENVAR_TEST_SKIN="${QUENVAR_SKIN_BIN}")
+  add_dependencies(quenvar_skin_fuzz quenvar_skin)
+  gtest_discover_tests(quenvar_skin_fuzz TEST_PREFIX "sanitized." DISCOVERY_TIMEOUT 60)
+endif()
