@@ -37,8 +37,10 @@ set(QUENVAR_WIN_SOURCES
   ui/skin_button_win.cpp
   ui/skin_text_label_win.cpp
   ui/message_form_win.cpp
+  ui/skin_data_win.cpp
   ui/skin_form_win.cpp
   ui/skin_message_win.cpp
+  ui/skin_painters_win.cpp
   ui/skin_popup_menu_win.cpp
   ui/tray_icon_win.cpp
   ui/window_win.cpp

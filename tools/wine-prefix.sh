@@ -16,8 +16,9 @@ done
 for face in Tahoma 'MS Shell Dlg' 'MS Shell Dlg 2' 'MS Sans Serif' 'Microsoft YaHei' 微软雅黑; do
   reg "$replacements" /v "$face" /d 'WenQuanYi Micro Hei'
 done
-# Latin faces keep their own letters; their Chinese comes through font linking.
-for face in Arial 'Times New Roman' 'Segoe UI'; do
+# Arial's metric twin draws the Latin letters; Chinese comes through font linking.
+reg "$replacements" /v Arial /d 'Liberation Sans'
+for face in Arial 'Liberation Sans' 'Times New Roman' 'Segoe UI'; do
   reg 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v "$face" /t REG_MULTI_SZ \
     /d 'uming.ttc,AR PL UMing CN\0wqy-microhei.ttc,WenQuanYi Micro Hei'
 done

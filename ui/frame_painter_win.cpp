@@ -52,6 +52,40 @@ void drawCommandGlyph(HDC dc, const RECT& box, TitleButton button, bool maximize
   }
 }
 
+std::array<std::optional<Rect>, 6> FramePainter::titleButtonRects(int windowWidth,
+                                                                  std::span<const TitleButton> offered) const {
+  const FrameMetrics m = metrics();
+  std::array<std::optional<Rect>, 6> rects;
+  int right = windowWidth - m.rightMargin;
+  for (auto it = offered.rbegin(); it != offered.rend(); ++it) {
+    int left = right - m.buttonSize;
+    if (*it == TitleButton::SystemMenu) {
+      left = m.leftMargin;
+    } else {
+      right = left - m.buttonGap;
+    }
+    rects[static_cast<std::size_t>(*it)] = Rect{left, m.buttonTop, left + m.buttonSize, m.buttonTop + m.buttonSize};
+  }
+  return rects;
+}
+
+Rect FramePainter::captionRect(int windowWidth, std::span<const TitleButton> offered) const {
+  const FrameMetrics m = metrics();
+  Rect caption{m.leftMargin, 0, windowWidth - m.rightMargin, m.title};
+  const auto rects = titleButtonRects(windowWidth, offered);
+  for (std::size_t i = 0; i < rects.size(); ++i) {
+    if (!rects[i]) continue;
+    if (static_cast<TitleButton>(i) == TitleButton::SystemMenu) {
+      caption.left = rects[i]->right + m.buttonGap;
+    } else if (rects[i]->left - m.buttonGap < caption.right) {
+      caption.right = rects[i]->left - m.buttonGap;
+    }
+  }
+  return caption;
+}
+
+HRGN FramePainter::windowRegion(int, int) const { return nullptr; }
+
 PlainFramePainter::PlainFramePainter()
     : titleFont_(CreateFontW(14, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                              CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,

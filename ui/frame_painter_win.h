@@ -2,6 +2,10 @@
 
 #include <windows.h>
 
+#include <array>
+#include <optional>
+#include <span>
+
 #include "ui/gdi_win.h"
 #include "ui/skin_button_win.h"
 #include "ui/skin_form_model.h"
@@ -28,6 +32,13 @@ class FramePainter {
   virtual FrameMetrics metrics() const = 0;
   // No window with this frame is narrower: the skin's window picture.
   virtual int minWindowWidth() const = 0;
+  // Where the offered title-bar buttons go (by TitleButton), and the title
+  // text's space between them; window coordinates.
+  virtual std::array<std::optional<Rect>, 6> titleButtonRects(int windowWidth,
+                                                               std::span<const TitleButton> offered) const;
+  virtual Rect captionRect(int windowWidth, std::span<const TitleButton> offered) const;
+  // The window's shape; none for a plain rectangle.
+  virtual HRGN windowRegion(int width, int height) const;
   virtual void paintFrame(HDC dc, const RECT& window, const RECT& caption, const wchar_t* title, bool active) const = 0;
   virtual void paintTitleButton(HDC dc, const RECT& bounds, TitleButton button, bool maximized,
                                 ButtonPainter::State state) const = 0;

@@ -5,6 +5,7 @@
 #include "ui/form_win.h"
 #include "ui/gdi_win.h"
 #include "ui/skin_button_win.h"
+#include "ui/skin_data_win.h"
 #include "ui/skin_form_win.h"
 #include "ui/skin_message_win.h"
 #include "ui/skin_popup_menu_win.h"
@@ -23,6 +24,8 @@ class TFrmProxy final : public ui::Form, private relay::Host {
   void build();
 
   ui::SkinForm bsBusinessSkinForm1;
+  ui::CompressedStoredSkin bsCompressedStoredSkin1;
+  ui::SkinData bsSkinData1;
   ui::TrayIcon bsTrayIcon1;
   ui::SkinPopupMenu bsSkinPopupMenu1;
   ui::MenuItem N1;
@@ -69,6 +72,7 @@ class TFrmProxy final : public ui::Form, private relay::Host {
   ui::Font labelFont_;
   ui::Font buttonFont_;
   ui::PlainButtonPainter plainButtons_;
+  const ui::ButtonPainter* buttonPainter_ = &plainButtons_;
 };
 
 // Refers to the main window from before its construction to the end.

@@ -7,6 +7,7 @@
 #include "resources/texts.h"
 #include "resources/usage_text.h"
 #include "ui/frm_proxy_design.h"
+#include "ui/skin_geometry.h"
 
 TFrmProxy* FrmProxy = nullptr;
 
@@ -34,6 +35,13 @@ void TFrmProxy::build() {
   auto& application = app::application();
   create({kWindowClass, 0, application.icon(), nullptr}, kExStyle, texts::kProgramCaption, kStyle,
          design::kDesignLeft, design::kDesignTop, 0, 0, application.hwnd());
+  // The skin is in place before the client size is applied; without it the
+  // window keeps working in a plain look.
+  if (bsSkinData1.load(bsCompressedStoredSkin1)) {
+    bsBusinessSkinForm1.setPainters(&bsSkinData1.frame(), &bsSkinData1.menu());
+    bsSkinPopupMenu1.setPainter(&bsSkinData1.menu());
+    buttonPainter_ = &bsSkinData1.button();
+  }
   createControls();
 
   createTrayMenu();
@@ -74,18 +82,21 @@ void TFrmProxy::createControls() {
   bsBusinessSkinForm1.TrayIcon = &bsTrayIcon1;
   bsBusinessSkinForm1.attach(*this, client_);
 
-  labelFont_ = ui::Font(makeFont(-11, DEFAULT_CHARSET, L"MS Sans Serif"));
+  const bool skinned = bsSkinData1.loaded();
+  labelFont_ = ui::Font(skinned ? ui::createSkinFont(bsSkinData1.skin().label.font)
+                                : makeFont(-11, DEFAULT_CHARSET, L"MS Sans Serif"));
   buttonFont_ = ui::Font(makeFont(14, DEFAULT_CHARSET, texts::kMessageFontName));
+  const COLORREF labelColour = skinned ? bsSkinData1.skin().label.colour.colorref() : GetSysColor(COLOR_WINDOWTEXT);
+  const int skinButtonHeight = skinned ? ui::buttonHeight(bsSkinData1.skin()) : 0;
 
   const ui::Rect label{design::scaled(design::kLabel.left, textHeight), design::scaled(design::kLabel.top, textHeight),
                        design::scaled(design::kLabel.right, textHeight),
                        design::scaled(design::kLabel.bottom, textHeight)};
-  bsSkinTextLabel1.create(client_.hwnd(), kLabelId, texts::usageText(), label, labelFont_.get(),
-                          GetSysColor(COLOR_WINDOWTEXT));
+  bsSkinTextLabel1.create(client_.hwnd(), kLabelId, texts::usageText(), label, labelFont_.get(), labelColour);
   // Created in tab order, which is the order Tab walks them.
   for (const auto& design : design::buttonsInTabOrder()) {
     button(design.command)
-        .create(client_.hwnd(), buttonId(design.command), design.caption, design::buttonBounds(design, 0, textHeight),
+        .create(client_.hwnd(), buttonId(design.command), design.caption, design::buttonBounds(design, skinButtonHeight, textHeight),
                 buttonFont_.get());
   }
 }
@@ -127,7 +138,7 @@ void TFrmProxy::onDrawItem(const DRAWITEMSTRUCT& item) {
     return;
   }
   for (auto* b : {&bsSkinButton1, &bsSkinButton2, &bsSkinButton3}) {
-    if (item.hwndItem == b->hwnd()) b->draw(item, plainButtons_);
+    if (item.hwndItem == b->hwnd()) b->draw(item, *buttonPainter_);
   }
 }
 

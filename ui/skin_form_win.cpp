@@ -93,42 +93,31 @@ void SkinForm::attach(Form& form, ClientPanel& panel) {
 }
 
 RECT SkinForm::captionArea() const {
-  const FrameMetrics m = painter().metrics();
   RECT client;
   GetClientRect(hwnd(), &client);
-  RECT caption{m.leftMargin, 0, client.right - m.rightMargin, m.title};
-  for (const auto& b : buttons_) {
-    RECT r;
-    GetWindowRect(b.button->hwnd(), &r);
-    MapWindowPoints(nullptr, hwnd(), reinterpret_cast<POINT*>(&r), 2);
-    if (b.kind == TitleButton::SystemMenu) {
-      caption.left = r.right + m.buttonGap;
-    } else if (r.left - m.buttonGap < caption.right) {
-      caption.right = r.left - m.buttonGap;
-    }
-  }
-  return caption;
+  const auto offered = offeredButtons(BorderIcons);
+  const Rect r = painter().captionRect(client.right, offered);
+  return {r.left, r.top, r.right, r.bottom};
 }
 
 void SkinForm::layout() {
   const FrameMetrics m = painter().metrics();
   RECT client;
   GetClientRect(hwnd(), &client);
-  // The right group ends with close at the right edge.
-  int right = client.right - m.rightMargin;
-  for (auto it = buttons_.rbegin(); it != buttons_.rend(); ++it) {
-    int left = right - m.buttonSize;
-    if (it->kind == TitleButton::SystemMenu) left = m.leftMargin;
-    SetWindowPos(it->button->hwnd(), nullptr, left, m.buttonTop, m.buttonSize, m.buttonSize,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-    if (it->kind != TitleButton::SystemMenu) right = left - m.buttonGap;
-    const bool maximized = shapeState().maximized;
-    SetWindowTextW(it->button->hwnd(), buttonName(it->kind, maximized));
+  const bool maximized = shapeState().maximized;
+  const auto offered = offeredButtons(BorderIcons);
+  const auto rects = painter().titleButtonRects(client.right, offered);
+  for (const auto& b : buttons_) {
+    if (const auto& r = rects[static_cast<std::size_t>(b.kind)]) {
+      SetWindowPos(b.button->hwnd(), nullptr, r->left, r->top, r->width(), r->height(), SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    SetWindowTextW(b.button->hwnd(), buttonName(b.kind, maximized));
   }
-  const bool rolledUp = shapeState().rolledUp;
   SetWindowPos(panel_->hwnd(), nullptr, m.side, m.title, client.right - 2 * m.side,
                client.bottom - m.title - m.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
-  ShowWindow(panel_->hwnd(), rolledUp ? SW_HIDE : SW_SHOWNA);
+  ShowWindow(panel_->hwnd(), shapeState().rolledUp ? SW_HIDE : SW_SHOWNA);
+  // The skin's mask gives the window its outline; the system owns the region.
+  SetWindowRgn(hwnd(), painter().windowRegion(client.right, client.bottom), TRUE);
   InvalidateRect(hwnd(), nullptr, TRUE);
 }
 

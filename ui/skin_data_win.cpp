@@ -1,0 +1,81 @@
+#include "ui/skin_data_win.h"
+
+#include <cstring>
+
+#include "ui/skin_geometry.h"
+#include "ui/skin_painters_win.h"
+#include "ui/window_win.h"
+
+namespace ui {
+namespace {
+
+constexpr const wchar_t* kSkinResource = L"SKIN";
+
+HBITMAP toBitmap(const Picture& picture) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = picture.width;
+  info.bmiHeader.biHeight = -picture.height;  // top row first, as stored
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (bitmap != nullptr && bits != nullptr) std::memcpy(bits, picture.bgra.data(), picture.bgra.size());
+  return bitmap;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> CompressedStoredSkin::CompressedData() const {
+  HRSRC found = FindResourceW(moduleInstance(), kSkinResource, MAKEINTRESOURCEW(10));  // RT_RCDATA
+  if (found == nullptr) return {};
+  HGLOBAL loaded = LoadResource(moduleInstance(), found);
+  const auto* bytes = static_cast<const std::uint8_t*>(LockResource(loaded));
+  if (bytes == nullptr) return {};
+  return {bytes, bytes + SizeofResource(moduleInstance(), found)};
+}
+
+SkinPictures::SkinPictures(const Skin& skin) : memory_(CreateCompatibleDC(nullptr)) {
+  for (const Picture& picture : skin.pictures) bitmaps_.emplace_back(toBitmap(picture));
+}
+
+SkinPictures::~SkinPictures() { DeleteDC(memory_); }
+
+void SkinPictures::draw(HDC dc, std::size_t index, const Rect& source, const Rect& target) const {
+  if (index >= bitmaps_.size() || target.width() <= 0 || target.height() <= 0) return;
+  Selection selected(memory_, bitmaps_[index].get());
+  if (source.width() == target.width() && source.height() == target.height()) {
+    BitBlt(dc, target.left, target.top, target.width(), target.height(), memory_, source.left, source.top, SRCCOPY);
+    return;
+  }
+  SetStretchBltMode(dc, COLORONCOLOR);
+  StretchBlt(dc, target.left, target.top, target.width(), target.height(), memory_, source.left, source.top,
+             source.width(), source.height(), SRCCOPY);
+}
+
+void SkinPictures::draw(HDC dc, const Piece& piece, const Rect& target, const Margins& fixed, Fill fill) const {
+  for (const Blit& blit : ninePatch(piece.rect, fixed, target, fill)) draw(dc, piece.picture, blit.source, blit.target);
+}
+
+HFONT createSkinFont(const SkinFont& font) {
+  return CreateFontW(font.height, 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, font.italic, FALSE, FALSE,
+                     DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                     DEFAULT_PITCH | FF_DONTCARE, font.name.c_str());
+}
+
+SkinData::~SkinData() = default;
+
+bool SkinData::load(const CompressedStoredSkin& stored) {
+  const std::vector<std::uint8_t> data = stored.CompressedData();
+  skin_ = loadSkin(data.data(), data.size());
+  if (!skin_) return false;
+  pictures_ = std::make_unique<SkinPictures>(*skin_);
+  frame_ = std::make_unique<SkinFramePainter>(*skin_, *pictures_);
+  menu_ = std::make_unique<SkinMenuPainter>(*skin_, *pictures_);
+  button_ = std::make_unique<SkinButtonPainter>(*skin_, *pictures_);
+  labelFont_ = Font(createSkinFont(skin_->label.font));
+  return true;
+}
+
+}  // namespace ui

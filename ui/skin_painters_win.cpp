@@ -1,0 +1,150 @@
+#include "ui/skin_painters_win.h"
+
+#include <algorithm>
+
+#include "ui/skin_data_win.h"
+#include "ui/skin_geometry.h"
+
+namespace ui {
+namespace {
+
+Rect toRect(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+constexpr int kGlyphRoom = 24;
+
+std::size_t faceOf(ButtonState state) {
+  switch (state) {
+    case ButtonState::Highlighted:
+      return slot(ButtonFace::Highlighted);
+    case ButtonState::Pressed:
+      return slot(ButtonFace::Pressed);
+    case ButtonState::Disabled:
+      return slot(ButtonFace::Disabled);
+    case ButtonState::Normal:
+    default:
+      return slot(ButtonFace::Normal);
+  }
+}
+
+}  // namespace
+
+SkinFramePainter::SkinFramePainter(const Skin& skin, const SkinPictures& pictures)
+    : skin_(skin), pictures_(pictures), captionFont_(createSkinFont(skin.caption.font)) {}
+
+FrameMetrics SkinFramePainter::metrics() const {
+  FrameMetrics m;
+  m.title = skin_.frame.borders.top;
+  m.side = skin_.frame.borders.left;
+  m.bottom = skin_.frame.borders.bottom;
+  return m;
+}
+
+int SkinFramePainter::minWindowWidth() const { return ui::minWindowWidth(skin_); }
+
+std::array<std::optional<Rect>, 6> SkinFramePainter::titleButtonRects(int windowWidth,
+                                                                      std::span<const TitleButton> offered) const {
+  return ui::titleButtonRects(skin_, windowWidth, offered);
+}
+
+Rect SkinFramePainter::captionRect(int windowWidth, std::span<const TitleButton> offered) const {
+  return captionTextRect(skin_, windowWidth, offered);
+}
+
+HRGN SkinFramePainter::windowRegion(int width, int height) const {
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+  for (const Rect& r : windowOutline(skin_, {width, height})) {
+    Region part(CreateRectRgn(r.left, r.top, r.right, r.bottom));
+    CombineRgn(region, region, part.get(), RGN_OR);
+  }
+  return region;
+}
+
+void SkinFramePainter::paintFrame(HDC dc, const RECT& window, const RECT& caption, const wchar_t* title,
+                                  bool active) const {
+  const Size size{window.right - window.left, window.bottom - window.top};
+  for (const Blit& blit : frameBlits(skin_, size)) pictures_.draw(dc, skin_.frame.picture, blit.source, blit.target);
+  Selection selected(dc, captionFont_.get());
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, (active ? skin_.caption.active : skin_.caption.inactive).colorref());
+  RECT text = caption;
+  UINT align = DT_CENTER;
+  if (skin_.caption.align == Align::Left) align = DT_LEFT;
+  if (skin_.caption.align == Align::Right) align = DT_RIGHT;
+  DrawTextW(dc, title, -1, &text, align | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+}
+
+void SkinFramePainter::paintTitleButton(HDC dc, const RECT& bounds, TitleButton button, bool maximized,
+                                        ButtonPainter::State state) const {
+  const FaceSet& faces = (maximized && button == TitleButton::Maximize) ? skin_.titleBar.restore
+                                                                         : skin_.titleBar.buttons[slot(button)].faces;
+  const std::size_t face = std::min(faceOf(state), kTitleFaceCount - 1);
+  const Piece& piece = faces[face];
+  pictures_.draw(dc, piece.picture, piece.rect, toRect(bounds));
+}
+
+void SkinFramePainter::paintClient(HDC dc, const RECT& area) const {
+  // Tiles are laid from the drawing origin so that neighbouring areas match.
+  const Piece& tile = skin_.client.tile;
+  if (skin_.client.fill == Fill::Stretch) {
+    pictures_.draw(dc, tile.picture, tile.rect, toRect(area));
+    return;
+  }
+  const int w = tile.rect.width();
+  const int h = tile.rect.height();
+  const int startX = (area.left >= 0 ? area.left / w : (area.left - w + 1) / w) * w;
+  const int startY = (area.top >= 0 ? area.top / h : (area.top - h + 1) / h) * h;
+  const Rect cover{startX, startY, area.right, area.bottom};
+  IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
+  for (const Blit& blit : tiles(tile.rect, cover)) pictures_.draw(dc, tile.picture, blit.source, blit.target);
+  SelectClipRgn(dc, nullptr);
+}
+
+SkinMenuPainter::SkinMenuPainter(const Skin& skin, const SkinPictures& pictures)
+    : skin_(skin), pictures_(pictures), font_(createSkinFont(skin.popup.font)) {}
+
+MenuMetrics SkinMenuPainter::metrics() const {
+  MenuMetrics m;
+  m.itemHeight = menuItemHeight(skin_);
+  m.separatorHeight = menuDividerHeight(skin_);
+  m.border = skin_.popup.borders.left;
+  return m;
+}
+
+void SkinMenuPainter::paintFrame(HDC dc, const RECT& bounds) const {
+  pictures_.draw(dc, skin_.popup.frame, toRect(bounds), skin_.popup.borders, Fill::Stretch);
+}
+
+void SkinMenuPainter::paintItem(HDC dc, const RECT& bounds, const MenuEntry& entry, int glyph,
+                                bool highlighted) const {
+  const PopupSkin& popup = skin_.popup;
+  if (entry.isSeparator()) {
+    pictures_.draw(dc, popup.divider, toRect(bounds), popup.dividerMargins, Fill::Stretch);
+    return;
+  }
+  pictures_.draw(dc, highlighted ? popup.itemHighlighted : popup.item, toRect(bounds), popup.itemMargins,
+                 Fill::Stretch);
+  const COLORREF colour = (highlighted ? popup.highlightedText : popup.text).colorref();
+  drawMenuGlyph(dc, bounds, glyph, colour);
+  Selection selected(dc, font_.get());
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, colour);
+  RECT text{bounds.left + std::max(popup.textInset.left, kGlyphRoom), bounds.top, bounds.right - popup.textInset.right,
+            bounds.bottom};
+  DrawTextW(dc, entry.caption.c_str(), -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+  if (!entry.shortcut.empty()) {
+    DrawTextW(dc, entry.shortcut.c_str(), -1, &text, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  }
+}
+
+void SkinButtonPainter::paint(HDC dc, const RECT& bounds, State state, const wchar_t* caption, HFONT font) const {
+  const PushButtonSkin& button = skin_.button;
+  const std::size_t face = faceOf(state);
+  pictures_.draw(dc, button.faces[face], toRect(bounds), button.margins, Fill::Stretch);
+  Selection selected(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, button.text[face].colorref());
+  RECT text = bounds;
+  DrawTextW(dc, caption, -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+}
+
+}  // namespace ui
