@@ -39,6 +39,8 @@ class FramePainter {
   virtual Rect captionRect(int windowWidth, std::span<const TitleButton> offered) const;
   // The window's shape; none for a plain rectangle.
   virtual HRGN windowRegion(int width, int height) const;
+  // How long the title-bar buttons fade between looks.
+  virtual int fadeMs() const { return 0; }
   virtual void paintFrame(HDC dc, const RECT& window, const RECT& caption, const wchar_t* title, bool active) const = 0;
   virtual void paintTitleButton(HDC dc, const RECT& bounds, TitleButton button, bool maximized,
                                 ButtonPainter::State state) const = 0;

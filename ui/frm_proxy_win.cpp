@@ -95,6 +95,7 @@ void TFrmProxy::createControls() {
   bsSkinTextLabel1.create(client_.hwnd(), kLabelId, texts::usageText(), label, labelFont_.get(), labelColour);
   // Created in tab order, which is the order Tab walks them.
   for (const auto& design : design::buttonsInTabOrder()) {
+    button(design.command).FadeMs = buttonPainter_->fadeMs();
     button(design.command)
         .create(client_.hwnd(), buttonId(design.command), design.caption, design::buttonBounds(design, skinButtonHeight, textHeight),
                 buttonFont_.get());

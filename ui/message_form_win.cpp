@@ -106,7 +106,7 @@ bool MessageForm::build() {
   return ok_.create(hwnd(), IDOK, texts::kOk, layout.button, font_.get());
 }
 
-void MessageForm::drawItem(const DRAWITEMSTRUCT& item) const {
+void MessageForm::drawItem(const DRAWITEMSTRUCT& item) {
   if (item.CtlID == IDOK) {
     ok_.draw(item, flatButton_);
     return;

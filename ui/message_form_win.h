@@ -28,7 +28,7 @@ class MessageForm final : public Window {
 
  private:
   bool build();
-  void drawItem(const DRAWITEMSTRUCT& item) const;
+  void drawItem(const DRAWITEMSTRUCT& item);
   void enableOthers(bool enable);
   const FramePainter& painter() const { return frame_ != nullptr ? *frame_ : plain_; }
 

@@ -10,6 +10,13 @@ namespace ui {
 namespace {
 
 constexpr UINT_PTR kSubclassId = 1;
+constexpr UINT_PTR kFadeTimer = 1;
+constexpr UINT kFadeFrameMs = 15;
+
+bool fadesBetween(ButtonState a, ButtonState b) {
+  const auto calm = [](ButtonState s) { return s == ButtonState::Normal || s == ButtonState::Highlighted; };
+  return a != b && calm(a) && calm(b);
+}
 
 }  // namespace
 
@@ -66,6 +73,17 @@ LRESULT SkinButton::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MOUSELEAVE:
       setHot(false);
       break;
+    case WM_TIMER:
+      if (wParam == kFadeTimer) {
+        // The timer lives only while a fade runs.
+        if (fadeProgress() >= 1.0) {
+          KillTimer(hwnd_, kFadeTimer);
+          fading_ = false;
+        }
+        InvalidateRect(hwnd_, nullptr, FALSE);
+        return 0;
+      }
+      break;
     case WM_LBUTTONDOWN:
       if (OnPress) {
         OnPress();
@@ -98,8 +116,53 @@ ButtonState SkinButton::state(const DRAWITEMSTRUCT& item) const {
   return ButtonState::Normal;
 }
 
-void SkinButton::draw(const DRAWITEMSTRUCT& item, const ButtonPainter& painter) const {
-  painter.paint(item.hDC, item.rcItem, state(item), caption().c_str(), font_);
+void SkinButton::draw(const DRAWITEMSTRUCT& item, const ButtonPainter& painter) {
+  const std::wstring text = caption();
+  drawFading(item, [&](HDC dc, const RECT& bounds, ButtonState s) { painter.paint(dc, bounds, s, text.c_str(), font_); });
+}
+
+void SkinButton::startFade(ButtonState from) {
+  fadeFrom_ = from;
+  fadeStart_ = GetTickCount();
+  fading_ = true;
+  SetTimer(hwnd_, kFadeTimer, kFadeFrameMs, nullptr);
+}
+
+double SkinButton::fadeProgress() const {
+  if (!fading_ || FadeMs <= 0) return 1.0;
+  return static_cast<double>(GetTickCount() - fadeStart_) / FadeMs;
+}
+
+void SkinButton::drawFading(const DRAWITEMSTRUCT& item, const FacePaint& paint) {
+  const ButtonState now = state(item);
+  if (now != shown_) {
+    if (FadeMs > 0 && fadesBetween(shown_, now)) {
+      startFade(shown_);
+    } else {
+      fading_ = false;
+    }
+    shown_ = now;
+  }
+  const double progress = fadeProgress();
+  if (progress >= 1.0 || !fadesBetween(fadeFrom_, now)) {
+    paint(item.hDC, item.rcItem, now);
+    return;
+  }
+  // The new look over the old one, more opaque as the fade goes on.
+  const RECT& r = item.rcItem;
+  const int width = r.right - r.left;
+  const int height = r.bottom - r.top;
+  HDC memory = CreateCompatibleDC(item.hDC);
+  Bitmap face(CreateCompatibleBitmap(item.hDC, width, height));
+  {
+    Selection selected(memory, face.get());
+    const RECT local{0, 0, width, height};
+    paint(item.hDC, r, fadeFrom_);
+    paint(memory, local, now);
+    const BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(255 * progress), 0};
+    GdiAlphaBlend(item.hDC, r.left, r.top, width, height, memory, 0, 0, width, height, blend);
+  }
+  DeleteDC(memory);
 }
 
 void PlainButtonPainter::paint(HDC dc, const RECT& bounds, State state, const wchar_t* caption, HFONT font) const {

@@ -26,8 +26,15 @@ class SkinButton {
   bool hot() const { return hot_; }
   std::wstring caption() const;
   // The parent's WM_DRAWITEM for this button.
-  void draw(const DRAWITEMSTRUCT& item, const ButtonPainter& painter) const;
+  void draw(const DRAWITEMSTRUCT& item, const ButtonPainter& painter);
   ButtonState state(const DRAWITEMSTRUCT& item) const;
+  // Draws the face with `paint`, cross-fading between the normal and the
+  // highlighted look for FadeMs after a change.
+  using FacePaint = std::function<void(HDC, const RECT&, ButtonState)>;
+  void drawFading(const DRAWITEMSTRUCT& item, const FacePaint& paint);
+
+  // The skin's effect time; 0 switches looks at once.
+  int FadeMs = 0;
 
   // When set, a left press acts at once instead of starting a click.
   std::function<void()> OnPress;
@@ -38,9 +45,16 @@ class SkinButton {
   LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
   void setHot(bool hot);
 
+  void startFade(ButtonState from);
+  double fadeProgress() const;
+
   HWND hwnd_ = nullptr;
   HFONT font_ = nullptr;
   bool hot_ = false;
+  ButtonState shown_ = ButtonState::Normal;
+  ButtonState fadeFrom_ = ButtonState::Normal;
+  DWORD fadeStart_ = 0;
+  bool fading_ = false;
 };
 
 // Draws a button's face in one of its states.
@@ -48,6 +62,8 @@ class ButtonPainter {
  public:
   using State = ButtonState;
   virtual void paint(HDC dc, const RECT& bounds, State state, const wchar_t* caption, HFONT font) const = 0;
+  // How long a button fades between its normal and highlighted looks.
+  virtual int fadeMs() const { return 0; }
 
  protected:
   ~ButtonPainter() = default;

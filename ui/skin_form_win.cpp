@@ -78,6 +78,7 @@ void SkinForm::attach(Form& form, ClientPanel& panel) {
   for (TitleButton kind : offeredButtons(BorderIcons)) {
     auto button = std::make_unique<SkinButton>();
     button->create(hwnd(), id++, buttonName(kind, false), {}, nullptr, false);
+    button->FadeMs = painter().fadeMs();
     if (kind == TitleButton::SystemMenu) {
       // A press opens the menu below the button at once.
       SkinButton* self = button.get();
@@ -289,7 +290,10 @@ bool SkinForm::handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& resul
     case WM_DRAWITEM: {
       const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
       if (const auto* b = buttonById(static_cast<int>(item.CtlID))) {
-        painter().paintTitleButton(item.hDC, item.rcItem, b->kind, shapeState().maximized, b->button->state(item));
+        const bool maximized = shapeState().maximized;
+        b->button->drawFading(item, [&](HDC dc, const RECT& bounds, ButtonState state) {
+          painter().paintTitleButton(dc, bounds, b->kind, maximized, state);
+        });
         result = TRUE;
         return true;
       }

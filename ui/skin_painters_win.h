@@ -18,6 +18,7 @@ class SkinFramePainter final : public FramePainter {
                                                        std::span<const TitleButton> offered) const override;
   Rect captionRect(int windowWidth, std::span<const TitleButton> offered) const override;
   HRGN windowRegion(int width, int height) const override;
+  int fadeMs() const override { return skin_.titleBar.fadeMs; }
   void paintFrame(HDC dc, const RECT& window, const RECT& caption, const wchar_t* title, bool active) const override;
   void paintTitleButton(HDC dc, const RECT& bounds, TitleButton button, bool maximized,
                         ButtonPainter::State state) const override;
@@ -47,6 +48,7 @@ class SkinButtonPainter final : public ButtonPainter {
  public:
   SkinButtonPainter(const Skin& skin, const SkinPictures& pictures) : skin_(skin), pictures_(pictures) {}
   void paint(HDC dc, const RECT& bounds, State state, const wchar_t* caption, HFONT font) const override;
+  int fadeMs() const override { return skin_.button.fadeMs; }
 
  private:
   const Skin& skin_;
