@@ -2,6 +2,9 @@ enable_language(RC)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Werror -ffunction-sections -fdata-sections)
+# The program throws nothing and catches nothing: no unwind tables or type
+# information of its own.
+set(lean -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables)
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
 include_directories(${CMAKE_SOURCE_DIR})
 
@@ -12,6 +15,7 @@ if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
 endif()
 
 add_library(quenvar_core STATIC ${QUENVAR_CORE_SOURCES})
+target_compile_options(quenvar_core PRIVATE ${lean})
 
 add_custom_command(
   OUTPUT ${CMAKE_BINARY_DIR}/generated/quenvar.ico
@@ -23,6 +27,7 @@ set_source_files_properties(resources/quenvar.rc PROPERTIES
   OBJECT_DEPENDS "${CMAKE_BINARY_DIR}/generated/quenvar.ico;${CMAKE_SOURCE_DIR}/resources/quenvar.manifest")
 
 add_executable(quenvar WIN32 ${QUENVAR_WIN_SOURCES} resources/quenvar.rc)
+target_compile_options(quenvar PRIVATE ${lean})
 target_include_directories(quenvar PRIVATE ${CMAKE_BINARY_DIR}/generated ${CMAKE_SOURCE_DIR}/resources)
 target_link_options(quenvar PRIVATE -municode ${static_runtime} ${hardening})
 target_link_libraries(quenvar PRIVATE quenvar_core z comctl32 shell32 user32 gdi32)
