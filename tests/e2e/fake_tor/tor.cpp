@@ -1,0 +1,44 @@
+// Stand-in for the relay client: a windowless GUI program that waits until it
+// is ended from outside. So that tests can see how it was launched, it first
+// appends one line to "started.txt" beside itself:
+//   show=<wShowWindow or -1 when not given> cwd=<current directory>
+#include <windows.h>
+
+#include <string>
+
+namespace {
+
+std::string utf8(const wchar_t* w) {
+  int n = WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr, nullptr);
+  std::string s(n > 0 ? n - 1 : 0, '\0');
+  if (n > 1) WideCharToMultiByte(CP_UTF8, 0, w, -1, s.data(), n, nullptr, nullptr);
+  return s;
+}
+
+void record_start() {
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  GetStartupInfoW(&si);
+  int show = (si.dwFlags & STARTF_USESHOWWINDOW) ? si.wShowWindow : -1;
+  wchar_t cwd[MAX_PATH] = {};
+  GetCurrentDirectoryW(MAX_PATH, cwd);
+  std::string line = "show=" + std::to_string(show) + " cwd=" + utf8(cwd) + "\r\n";
+
+  wchar_t path[MAX_PATH] = {};
+  DWORD len = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring log(path, len);
+  log = log.substr(0, log.find_last_of(L"\\/") + 1) + L"started.txt";
+  HANDLE f = CreateFileW(log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return;
+  DWORD put = 0;
+  WriteFile(f, line.data(), static_cast<DWORD>(line.size()), &put, nullptr);
+  CloseHandle(f);
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
+  record_start();
+  for (;;) Sleep(INFINITE);
+}

@@ -1,0 +1,688 @@
+"""End-to-end harness: runs the Windows build of Quenvar under Wine on a
+private X display and looks at it from the inside with the probe program.
+
+Configuration comes from the environment (CTest sets it):
+  QUENVAR_E2E_APP_DIR    folder with quenvar.exe, in.reg, out.reg (or several, ':'-separated)
+  QUENVAR_E2E_TOOLS_DIR  folder with probe.exe and tor.exe, the relay double (likewise)
+  QUENVAR_E2E_WINE       Wine loader; by default /usr/lib/wine/wine for a 32-bit
+                         program, /usr/lib/wine/wine64 for a 64-bit one
+  QUENVAR_E2E_WORK       work folder (Wine prefix, per-test copies, screenshots)
+
+Command line:
+  harness.py --list MODULE     print the test ids of MODULE, one a line
+  harness.py --prepare         create the shared Wine prefix if it is missing
+  harness.py --cleanup         end what a killed run left running in the prefix
+"""
+
+import contextlib
+import fcntl
+import json
+import os
+import selectors
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import threading
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# Wine's log-off marker for WM_QUERYENDSESSION/WM_ENDSESSION.
+ENDSESSION_LOGOFF = 0x80000000
+WM_CLOSE = 0x0010
+WM_SYSCOMMAND = 0x0112
+SC_CLOSE = 0xF060
+
+PREFIX_SCRIPT = os.path.join(HERE, "..", "..", "tools", "wine-prefix.sh")
+# No Mono/Gecko installers and no desktop menu entries written outside the prefix.
+DLL_OVERRIDES = "mscoree,mshtml,winemenubuilder.exe="
+
+PE_I386, PE_AMD64 = 0x014C, 0x8664
+
+
+class HarnessError(RuntimeError):
+    pass
+
+
+# --------------------------------------------------------------------------
+# Configuration
+
+
+def pe_machine(path):
+    with open(path, "rb") as f:
+        head = f.read(4096)
+    if head[:2] != b"MZ":
+        raise HarnessError(f"{path} is not a Windows program")
+    (pe,) = struct.unpack_from("<I", head, 0x3C)
+    if head[pe:pe + 4] != b"PE\0\0":
+        raise HarnessError(f"{path} has no PE header")
+    (machine,) = struct.unpack_from("<H", head, pe + 4)
+    return machine
+
+
+def loader_runs(path):
+    try:
+        r = subprocess.run([path, "--version"], stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=20)
+        return r.returncode == 0
+    except (OSError, subprocess.TimeoutExpired):
+        return False
+
+
+class Config:
+    """What to test with what. QUENVAR_E2E_APP_DIR and QUENVAR_E2E_TOOLS_DIR may
+    each name several folders (separated by ':'); the first program whose
+    architecture this machine's Wine can run is tested, so a machine that runs
+    32-bit code tests the 32-bit build."""
+
+    def __init__(self):
+        def need(name):
+            value = os.environ.get(name)
+            if not value:
+                raise HarnessError(f"{name} is not set")
+            return [os.path.abspath(v) for v in value.split(os.pathsep) if v]
+
+        app_dirs = need("QUENVAR_E2E_APP_DIR")
+        tools_dirs = need("QUENVAR_E2E_TOOLS_DIR")
+        if len(tools_dirs) == 1:
+            tools_dirs *= len(app_dirs)
+        if len(tools_dirs) != len(app_dirs):
+            raise HarnessError("QUENVAR_E2E_TOOLS_DIR must name one folder per program folder")
+        self.work = need("QUENVAR_E2E_WORK")[0]
+        given = os.environ.get("QUENVAR_E2E_WINE")
+        refused = []
+        for app_dir, tools_dir in zip(app_dirs, tools_dirs):
+            machine = pe_machine(os.path.join(app_dir, "quenvar.exe"))
+            if machine not in (PE_I386, PE_AMD64):
+                raise HarnessError(f"unexpected machine type {machine:#x} in {app_dir}")
+            arch = "win32" if machine == PE_I386 else "win64"
+            wine = given or ("/usr/lib/wine/wine" if arch == "win32" else "/usr/lib/wine/wine64")
+            # wine64 alone never runs 32-bit programs.
+            if loader_runs(wine) and not (arch == "win32" and os.path.basename(wine) == "wine64"):
+                break
+            refused.append(f"{app_dir} ({arch}): {wine} does not run here")
+        else:
+            raise HarnessError("no program this Wine can run: " + "; ".join(refused))
+        self.app_dir, self.tools_dir, self.arch, self.wine = app_dir, tools_dir, arch, wine
+        sibling = os.path.join(os.path.dirname(wine), "wineserver")
+        self.wineserver = sibling if os.path.exists(sibling) else (
+            shutil.which("wineserver") or "/usr/lib/wine/wineserver")
+        self.prefix = os.path.join(self.work, f"prefix-{self.arch}")
+        self.probe_exe = os.path.join(self.tools_dir, "probe.exe")
+        self.tor_exe = os.path.join(self.tools_dir, "tor.exe")
+        for f in (self.probe_exe, self.tor_exe):
+            if not os.path.exists(f):
+                raise HarnessError(f"missing {f}")
+
+
+def wine_env(cfg, display=None):
+    env = dict(os.environ)
+    env.update(WINEPREFIX=cfg.prefix, WINEDEBUG="-all", WINEDLLOVERRIDES=DLL_OVERRIDES)
+    for var in ("WINELOADER", "WINEARCH", "WINESERVER"):
+        env.pop(var, None)
+    if display:
+        env["DISPLAY"] = display
+    else:
+        env.pop("DISPLAY", None)
+    return env
+
+
+def run_logged(args, env, log, timeout, cwd=None):
+    """Runs a command to its end with its output in a file, never in a pipe."""
+    with open(log, "ab") as out:
+        r = subprocess.run(args, env=env, cwd=cwd, stdin=subprocess.DEVNULL, stdout=out,
+                           stderr=subprocess.STDOUT, timeout=timeout)
+    return r.returncode
+
+
+def kill_wineserver(cfg, env):
+    subprocess.run([cfg.wineserver, "-k"], env=env, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+    with contextlib.suppress(subprocess.TimeoutExpired):
+        subprocess.run([cfg.wineserver, "-w"], env=env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=15)
+
+
+# --------------------------------------------------------------------------
+# X display
+
+
+class Display:
+    """A private Xvfb server on the first free display number from :90 up."""
+
+    def __init__(self, log_dir, first=90, geometry="1280x800x24", pid_file=None):
+        self.proc = None
+        self.name = None
+        self.pid_file = None
+        for n in range(first, first + 60):
+            if os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
+                continue
+            log = open(os.path.join(log_dir, "xvfb.log"), "ab")
+            proc = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", geometry, "-nolisten", "tcp"],
+                                    stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+            log.close()
+            deadline = time.monotonic() + 10
+            while time.monotonic() < deadline and proc.poll() is None:
+                if os.path.exists(f"/tmp/.X11-unix/X{n}"):
+                    self.proc, self.name = proc, f":{n}"
+                    if pid_file:
+                        with open(pid_file, "w") as f:
+                            f.write(f"{proc.pid}\n")
+                    self.pid_file = pid_file
+                    return
+                time.sleep(0.05)
+            proc.kill()
+            proc.wait()
+        raise HarnessError("no free X display")
+
+    def stop(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        if self.pid_file:
+            with contextlib.suppress(OSError):
+                os.unlink(self.pid_file)
+
+
+def kill_stale_display(pid_file):
+    """Ends an Xvfb that a run killed from outside left behind."""
+    try:
+        with open(pid_file) as f:
+            pid = int(f.read())
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
+            is_xvfb = os.path.basename(f.read().split(b"\0")[0]) == b"Xvfb"
+    except (OSError, ValueError):
+        is_xvfb = False
+    if is_xvfb:
+        with contextlib.suppress(OSError):
+            os.kill(pid, signal.SIGTERM)
+    with contextlib.suppress(OSError):
+        os.unlink(pid_file)
+
+
+def cleanup(cfg):
+    kill_wineserver(cfg, wine_env(cfg))
+    kill_stale_display(os.path.join(cfg.work, "xvfb.pid"))
+
+
+# --------------------------------------------------------------------------
+# Wine prefix
+
+
+# Changed whenever the prefix set-up changes, so that old prefixes are rebuilt.
+PREFIX_VERSION = "3"
+
+
+def prefix_ready(marker):
+    try:
+        with open(marker) as f:
+            return f.read().strip() == PREFIX_VERSION
+    except OSError:
+        return False
+
+
+def ensure_prefix(cfg):
+    """Creates the shared prefix once; a marker tells a finished one, a lock
+    keeps two creators from racing."""
+    marker = os.path.join(cfg.prefix, ".quenvar-e2e-ready")
+    if prefix_ready(marker):
+        return
+    os.makedirs(cfg.work, exist_ok=True)
+    with open(cfg.prefix + ".lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if prefix_ready(marker):
+            return
+        kill_wineserver(cfg, wine_env(cfg))
+        shutil.rmtree(cfg.prefix, ignore_errors=True)
+        log = cfg.prefix + ".log"
+        display = Display(cfg.work)
+        env = wine_env(cfg, display.name)
+        env["WINEARCH"] = cfg.arch
+        try:
+            # The project's own prefix recipe (Chinese fonts), then what tests need.
+            rc = run_logged(["bash", PREFIX_SCRIPT, cfg.wine, cfg.prefix], env, log, timeout=240)
+            if rc != 0:
+                raise HarnessError(f"{PREFIX_SCRIPT} failed, see {log}")
+            # Xvfb has no window manager: unmanaged windows spare Wine a 2 s
+            # wait for the manager at every hide.
+            rc = run_logged([cfg.wine, "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v",
+                             "Managed", "/d", "N", "/f"], env, log, timeout=60)
+            if rc != 0:
+                raise HarnessError(f"setting up the Wine prefix failed, see {log}")
+        finally:
+            kill_wineserver(cfg, env)
+            display.stop()
+        if not os.path.exists(os.path.join(cfg.prefix, "system.reg")):
+            raise HarnessError(f"Wine prefix creation failed, see {log}")
+        with open(marker, "w") as f:
+            f.write(PREFIX_VERSION + "\n")
+
+
+# --------------------------------------------------------------------------
+# Probe
+
+
+class ProbeError(HarnessError):
+    pass
+
+
+class Probe:
+    """One probe process in the prefix; call() sends a command and returns its
+    JSON answer."""
+
+    def __init__(self, session, timeout=20):
+        self.timeout = timeout
+        err = open(os.path.join(session.log_dir, "probe.err"), "ab")
+        self.proc = subprocess.Popen([session.cfg.wine, session.cfg.probe_exe], env=session.env,
+                                     cwd=session.log_dir, stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, stderr=err)
+        err.close()
+        self.buf = b""
+        self.sel = selectors.DefaultSelector()
+        self.sel.register(self.proc.stdout, selectors.EVENT_READ)
+
+    def call(self, cmd, timeout=None, **args):
+        fields = [cmd] + [f"{k}={v}" for k, v in args.items()]
+        for f in fields:
+            if "\t" in f or "\n" in f:
+                raise ValueError(f"bad probe argument {f!r}")
+        try:
+            self.proc.stdin.write(("\t".join(fields) + "\n").encode())
+            self.proc.stdin.flush()
+        except (OSError, ValueError) as e:
+            raise ProbeError(f"probe is gone ({e})") from None
+        line = self._read_line(timeout or self.timeout)
+        reply = json.loads(line)
+        if not reply.get("ok"):
+            raise ProbeError(f"probe {cmd}: {reply.get('error')}")
+        return reply
+
+    def _read_line(self, timeout):
+        deadline = time.monotonic() + timeout
+        while b"\n" not in self.buf:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise ProbeError("probe did not answer in time")
+            if self.sel.select(left):
+                chunk = os.read(self.proc.stdout.fileno(), 65536)
+                if not chunk:
+                    raise ProbeError("probe ended")
+                self.buf += chunk
+        line, self.buf = self.buf.split(b"\n", 1)
+        return line.decode("utf-8")
+
+    def close(self):
+        if self.proc.poll() is None:
+            with contextlib.suppress(OSError):
+                self.proc.stdin.write(b"exit\n")
+                self.proc.stdin.flush()
+            try:
+                self.proc.wait(5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.sel.close()
+        for f in (self.proc.stdin, self.proc.stdout):
+            with contextlib.suppress(OSError):
+                f.close()
+
+
+# --------------------------------------------------------------------------
+# Session: display + prefix + probe, for one test
+
+
+class App:
+    """One running copy of the program."""
+
+    def __init__(self, proc, folder, exe):
+        self.proc, self.folder, self.exe = proc, folder, exe
+        self.pid = None  # Windows process id, known once it shows up
+
+
+class Session:
+    def __init__(self, cfg, name, budget):
+        self.cfg = cfg
+        self.name = name
+        self.log_dir = os.path.join(cfg.work, "runs", name)
+        shutil.rmtree(self.log_dir, ignore_errors=True)
+        os.makedirs(self.log_dir)
+        self.display = None
+        self.probe = None
+        self.apps = []
+        self.background = []
+        self._closed = False
+        self._lock = threading.Lock()
+        ensure_prefix(cfg)
+        # A run killed from outside may have left its processes behind.
+        cleanup(cfg)
+        self._watchdog = threading.Timer(budget, self._expire)
+        self._watchdog.daemon = True
+        self._watchdog.start()
+        self.expired = False
+        try:
+            self.display = Display(self.log_dir, pid_file=os.path.join(cfg.work, "xvfb.pid"))
+            self.env = wine_env(cfg, self.display.name)
+            # Start the Wine session (server, services, explorer) from a process
+            # whose output goes to a file, so none of them holds a pipe of ours.
+            warmup = os.path.join(self.log_dir, "warmup.in")
+            with open(warmup, "w") as f:
+                f.write("windows\nexit\n")
+            # A Wine session that is still going down may refuse the first start.
+            for _ in range(3):
+                with open(warmup, "rb") as stdin, \
+                        open(os.path.join(self.log_dir, "warmup.out"), "ab") as out:
+                    rc = subprocess.run([cfg.wine, cfg.probe_exe], env=self.env,
+                                        cwd=self.log_dir, stdin=stdin, stdout=out,
+                                        stderr=subprocess.STDOUT, timeout=60).returncode
+                if rc == 0:
+                    break
+                kill_wineserver(cfg, self.env)
+            else:
+                raise HarnessError(f"Wine would not start, see {self.log_dir}/warmup.out")
+            self.probe = Probe(self)
+            self.probe.call("ping")
+        except BaseException:
+            self.close()
+            raise
+
+    def _expire(self):
+        self.expired = True
+        self.close()
+
+    def close(self):
+        # Held throughout: a second caller (the test's clean-up after the
+        # watchdog fired) returns only once everything has ended.
+        with self._lock:
+            if self._closed:
+                return
+            self._closed = True
+            self._watchdog.cancel()
+            if self.probe:
+                with contextlib.suppress(Exception):
+                    self.probe.close()
+            kill_wineserver(self.cfg, self.env if self.display else wine_env(self.cfg))
+            for p in self.background:
+                if p.poll() is None:
+                    p.kill()
+                with contextlib.suppress(subprocess.TimeoutExpired):
+                    p.wait(5)
+            if self.display:
+                self.display.stop()
+
+    def _check_open(self):
+        if self._closed:
+            raise HarnessError("the test's Wine session has ended (over its time budget?)")
+
+    # -- starting things -----------------------------------------------------
+
+    def prepare_folder(self, sub="app", exe="quenvar.exe", with_tor=True, drop=()):
+        """A fresh copy of the program's folder; drop names files to leave out."""
+        folder = os.path.join(self.log_dir, sub)
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+        files = {"quenvar.exe": exe, "in.reg": "in.reg", "out.reg": "out.reg"}
+        for src, dst in files.items():
+            if src not in drop:
+                shutil.copy2(os.path.join(self.cfg.app_dir, src), os.path.join(folder, dst))
+        if with_tor and "tor.exe" not in drop:
+            shutil.copy2(self.cfg.tor_exe, os.path.join(folder, "tor.exe"))
+        return folder
+
+    def _spawn(self, args, cwd, log_path):
+        # Under the lock, so that nothing starts once close() has begun.
+        with self._lock:
+            self._check_open()
+            with open(log_path, "ab") as log:
+                proc = subprocess.Popen([self.cfg.wine] + list(args), env=self.env, cwd=cwd,
+                                        stdin=subprocess.DEVNULL, stdout=log,
+                                        stderr=subprocess.STDOUT)
+            self.background.append(proc)
+            return proc
+
+    def start_app(self, folder, exe="quenvar.exe"):
+        proc = self._spawn([os.path.join(folder, exe)], folder,
+                           os.path.join(folder, exe + ".log"))
+        app = App(proc, folder, exe)
+        self.apps.append(app)
+        return app
+
+    def start_wine(self, args, cwd=None, log_name="wine.log"):
+        """Any other program in the prefix, in the background."""
+        return self._spawn(args, cwd or self.log_dir, os.path.join(self.log_dir, log_name))
+
+    def second_probe(self):
+        """Another probe, e.g. for a call that blocks until the program answers."""
+        with self._lock:
+            self._check_open()
+            p = Probe(self, timeout=60)
+            self.background.append(p.proc)
+        p.call("ping")
+        return p
+
+    # -- looking -------------------------------------------------------------
+
+    def screenshot(self, path):
+        self._check_open()
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        env = dict(os.environ, DISPLAY=self.display.name)
+        subprocess.run(["import", "-window", "root", path], env=env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30,
+                       check=True)
+        return path
+
+    def xdotool(self, *args):
+        self._check_open()
+        env = dict(os.environ, DISPLAY=self.display.name)
+        subprocess.run(["xdotool"] + [str(a) for a in args], env=env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=15,
+                       check=True)
+
+
+def wait_until(fn, timeout=10.0, interval=0.05, what="condition"):
+    """Polls fn until it returns something true; returns that, or fails."""
+    deadline = time.monotonic() + timeout
+    last = None
+    while True:
+        last = fn()
+        if last:
+            return last
+        if time.monotonic() >= deadline:
+            raise AssertionError(f"timed out after {timeout}s waiting for {what}; last: {last!r}")
+        time.sleep(interval)
+
+
+# --------------------------------------------------------------------------
+# Test case base with the program's vocabulary
+
+
+class QuenvarCase(unittest.TestCase):
+    BUDGET = 60  # seconds a test may take, all included
+    APP_CLASS = "QuenvarApplication"
+    MAIN_CLASS = "TFrmProxy"
+    TRAY_CLASS = "QuenvarTrayIcon"
+    BOX_CLASS = "QuenvarMessageBox"
+    INET_KEY = r"Software\Microsoft\Windows\CurrentVersion\Internet Settings"
+
+    cfg = None
+
+    def setUp(self):
+        if QuenvarCase.cfg is None:
+            QuenvarCase.cfg = Config()
+        self.s = Session(self.cfg, self.id().split(".", 1)[-1], self.BUDGET)
+        self.addCleanup(self.s.close)
+        self.probe = self.s.probe
+        # Each test sees the program's own registry import, not a former one.
+        for v in ("ProxyEnable", "ProxyServer", "ProxyOverride"):
+            self.probe.call("regdel", key=self.INET_KEY, value=v)
+
+    def tearDown(self):
+        outcome = getattr(self, "_outcome", None)
+        if outcome is not None and not getattr(outcome, "success", True) and not self.s.expired:
+            with contextlib.suppress(Exception):
+                self.s.screenshot(os.path.join(self.s.log_dir, "failure.png"))
+                with open(os.path.join(self.s.log_dir, "failure-windows.json"), "w") as f:
+                    json.dump(self.probe.call("windows"), f, ensure_ascii=False, indent=1)
+            print(f"\nscreenshot, windows and logs of the failure: {self.s.log_dir}",
+                  file=sys.stderr)
+        if self.s.expired:
+            self.fail(f"test ran over its budget of {self.BUDGET}s")
+
+    # -- program -------------------------------------------------------------
+
+    def launch(self, exe="quenvar.exe", sub="app", **folder_opts):
+        folder = self.s.prepare_folder(sub=sub, exe=exe, **folder_opts)
+        app = self.s.start_app(folder, exe)
+        app.pid = wait_until(lambda: self._pid_of(app), 20, what=f"process {exe}")
+        return app
+
+    def _pid_of(self, app):
+        if app.proc.poll() is not None:
+            raise AssertionError(f"{app.exe} ended early with code {app.proc.returncode}")
+        known = {a.pid for a in self.s.apps if a.pid}
+        for p in self.processes(app.exe):
+            if p["pid"] not in known:
+                return p["pid"]
+        return None
+
+    def wait_exit(self, app, timeout=20):
+        try:
+            return app.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"{app.exe} still running after {timeout}s") from None
+
+    def assertRunning(self, app):
+        self.assertIsNone(app.proc.poll(), f"{app.exe} ended with code {app.proc.returncode}")
+
+    # -- windows -------------------------------------------------------------
+
+    def windows(self, app=None, cls=None, visible=None):
+        args = {}
+        if app is not None:
+            args["pid"] = app.pid
+        if cls is not None:
+            args["class"] = cls
+        found = self.probe.call("windows", **args)["windows"]
+        if visible is not None:
+            found = [w for w in found if w["visible"] == visible]
+        return found
+
+    def window(self, app, cls):
+        found = self.windows(app, cls)
+        self.assertEqual(len(found), 1, f"one window of class {cls} expected: {found}")
+        return found[0]
+
+    def visible_windows(self, app):
+        return self.windows(app, visible=True)
+
+    def boxes(self, app):
+        """The program's visible message boxes, topmost first (EnumWindows order)."""
+        return self.windows(app, self.BOX_CLASS, visible=True)
+
+    def read_box(self, box):
+        children = self.probe.call("children", hwnd=box["hwnd"])["children"]
+        by_id = {c["id"]: c for c in children}
+        self.assertIn(100, by_id, f"message text control missing: {children}")
+        self.assertIn(1, by_id, f"OK button missing: {children}")
+        others = [c for c in children if c["id"] not in (1, 100)]
+        return {"caption": box["text"], "text": by_id[100]["text"], "label": by_id[100],
+                "button": by_id[1], "others": others, "children": children, "box": box}
+
+    def read_boxes(self, app):
+        """The program's visible boxes, read, topmost first; a box that goes
+        away while being read is left out."""
+        read = []
+        for box in self.boxes(app):
+            try:
+                read.append(self.read_box(box))
+            except ProbeError:
+                pass
+        return read
+
+    def wait_boxes(self, app, *texts, timeout=15):
+        """Waits until the program's visible boxes carry exactly these texts
+        (in any order); returns them topmost first."""
+        def ready():
+            found = self.read_boxes(app)
+            return found if sorted(b["text"] for b in found) == sorted(texts) else None
+        return wait_until(ready, timeout, what=f"boxes {texts!r}")
+
+    def wait_box(self, app, text, timeout=15):
+        return self.wait_boxes(app, text, timeout=timeout)[0]
+
+    def press_ok(self, box):
+        self.probe.call("click", hwnd=box["button"]["hwnd"])
+
+    # -- tray ------------------------------------------------------------------
+
+    def tray_icons(self):
+        return self.probe.call("tray")["icons"]
+
+    # -- processes and registry ----------------------------------------------
+
+    def processes(self, exe=None):
+        procs = self.probe.call("procs")["procs"]
+        if exe is not None:
+            procs = [p for p in procs if p["exe"].lower() == exe.lower()]
+        return procs
+
+    def proxy_settings(self):
+        reply = self.probe.call("reg", key=self.INET_KEY)
+        return {v["name"]: v.get("data", v.get("hex")) for v in reply["values"]}
+
+    def screenshot(self, name):
+        return self.s.screenshot(os.path.join(self.cfg.work, "screenshots", name))
+
+    def region_stats(self, rect):
+        """What the screen shows in rect: count of distinct colours and the
+        mean red, green and blue (0 to 1)."""
+        left, top, right, bottom = rect
+        shot = self.s.screenshot(os.path.join(self.s.log_dir, "region.png"))
+        out = subprocess.run(
+            ["convert", shot, "-crop", f"{right - left}x{bottom - top}+{left}+{top}", "+repage",
+             "-format", "%k %[fx:mean.r] %[fx:mean.g] %[fx:mean.b]", "info:"],
+            stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=30, check=True)
+        colours, r, g, b = out.stdout.split()
+        return int(colours), float(r), float(g), float(b)
+
+
+# --------------------------------------------------------------------------
+# Command line
+
+
+def list_tests(module):
+    sys.path.insert(0, HERE)
+    suite = unittest.defaultTestLoader.loadTestsFromName(module)
+
+    def walk(s):
+        for t in s:
+            if isinstance(t, unittest.TestSuite):
+                yield from walk(t)
+            else:
+                yield t.id()
+    for tid in walk(suite):
+        print(tid)
+
+
+def main(argv):
+    if len(argv) == 3 and argv[1] == "--list":
+        list_tests(argv[2])
+        return 0
+    if len(argv) == 2 and argv[1] == "--prepare":
+        ensure_prefix(Config())
+        return 0
+    if len(argv) == 2 and argv[1] == "--cleanup":
+        cleanup(Config())
+        return 0
+    print(__doc__, file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

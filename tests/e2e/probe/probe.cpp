@@ -1,0 +1,506 @@
+// Test probe: runs inside the Wine prefix of the program under test and lets
+// the harness look at and poke its windows, processes and registry.
+//
+// Protocol: one command per line on stdin, fields separated by tabs, the
+// first field the command, the others key=value. Every command is answered
+// with exactly one UTF-8 JSON line on stdout: {"ok":true,...} or
+// {"ok":false,"error":"..."}. Numbers (hwnd, msg, wparam...) are decimal or
+// 0x-prefixed hex.
+//
+//   ping                                   the probe's own process id
+//   windows [pid=|exe=] [class=] [title=]  top-level windows, in z-order
+//   children hwnd=                         descendants, with control id and focus
+//   window hwnd= / text hwnd=              one window / its WM_GETTEXT text
+//   post|send hwnd= msg= [wparam=] [lparam=] [timeout=]
+//   click hwnd=                            posts BM_CLICK
+//   key hwnd= vk=                          posts WM_KEYDOWN and WM_KEYUP
+//   procs / kill pid= [code=]              ToolHelp process list / TerminateProcess
+//   reg key= / regdel key= value=          values under HKCU / delete one
+//   focus                                  foreground window, its active and focus window
+//   endsession pid= phase=query|end [wparam=] [lparam=] [timeout=]
+//                                          log-off messages to a process's windows
+//   metrics                                screen size and work area
+//   tray                                   notification icons of Wine's standalone tray
+//   exit
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Args = std::map<std::string, std::wstring>;
+
+std::string utf8(const std::wstring& w) {
+  if (w.empty()) return {};
+  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), (int)w.size(), nullptr, 0, nullptr, nullptr);
+  std::string s(n, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w.data(), (int)w.size(), s.data(), n, nullptr, nullptr);
+  return s;
+}
+
+std::wstring wide(const std::string& s) {
+  if (s.empty()) return {};
+  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), (int)s.size(), nullptr, 0);
+  std::wstring w(n, L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, s.data(), (int)s.size(), w.data(), n);
+  return w;
+}
+
+// Minimal JSON writer: enough for flat objects and arrays of objects.
+class Json {
+ public:
+  Json& open() { sep(); out_ += '{'; first_ = true; return *this; }
+  Json& close() { out_ += '}'; first_ = false; return *this; }
+  Json& arr(const char* k) { key(k); out_ += '['; first_ = true; return *this; }
+  Json& end_arr() { out_ += ']'; first_ = false; return *this; }
+  Json& obj(const char* k) { key(k); out_ += '{'; first_ = true; return *this; }
+  Json& str(const char* k, const std::wstring& v) { key(k); quote(utf8(v)); return *this; }
+  Json& str(const char* k, const std::string& v) { key(k); quote(v); return *this; }
+  Json& num(const char* k, long long v) { key(k); out_ += std::to_string(v); return *this; }
+  Json& unum(const char* k, unsigned long long v) { key(k); out_ += std::to_string(v); return *this; }
+  Json& boolean(const char* k, bool v) { key(k); out_ += v ? "true" : "false"; return *this; }
+  Json& rect(const char* k, const RECT& r) {
+    key(k);
+    out_ += "[" + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+            std::to_string(r.right) + "," + std::to_string(r.bottom) + "]";
+    return *this;
+  }
+  const std::string& text() const { return out_; }
+
+ private:
+  void sep() { if (!first_) out_ += ','; first_ = false; }
+  void key(const char* k) { sep(); quote(k); out_ += ':'; }
+  void quote(const std::string& s) {
+    out_ += '"';
+    for (unsigned char c : s) {
+      switch (c) {
+        case '"': out_ += "\\\""; break;
+        case '\\': out_ += "\\\\"; break;
+        case '\n': out_ += "\\n"; break;
+        case '\r': out_ += "\\r"; break;
+        case '\t': out_ += "\\t"; break;
+        default:
+          if (c < 0x20) {
+            char buf[8];
+            snprintf(buf, sizeof buf, "\\u%04x", c);
+            out_ += buf;
+          } else {
+            out_ += (char)c;
+          }
+      }
+    }
+    out_ += '"';
+  }
+  std::string out_;
+  bool first_ = true;
+};
+
+unsigned long long hval(HWND h) { return (unsigned long long)(uintptr_t)h; }
+
+bool has(const Args& a, const char* k) { return a.count(k) != 0; }
+
+long long number(const Args& a, const char* k, long long def = 0) {
+  auto it = a.find(k);
+  if (it == a.end() || it->second.empty()) return def;
+  return (long long)wcstoull(it->second.c_str(), nullptr, 0);
+}
+
+HWND hwnd_arg(const Args& a) { return (HWND)(uintptr_t)number(a, "hwnd"); }
+
+std::wstring stored_text(HWND h) {
+  wchar_t buf[1024] = {};
+  int n = InternalGetWindowText(h, buf, 1024);
+  return std::wstring(buf, n > 0 ? n : 0);
+}
+
+std::wstring wnd_text(HWND h) {
+  // WM_GETTEXT so that a control answers with what it shows; a window whose
+  // thread is busy gets its stored text instead of holding the probe up.
+  DWORD_PTR len = 0;
+  if (!SendMessageTimeoutW(h, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 1000, &len))
+    return stored_text(h);
+  std::wstring buf(len + 2, L'\0');
+  DWORD_PTR got = 0;
+  if (!SendMessageTimeoutW(h, WM_GETTEXT, (WPARAM)buf.size(), (LPARAM)buf.data(), SMTO_ABORTIFHUNG,
+                           1000, &got))
+    return stored_text(h);
+  buf.resize(got);
+  return buf;
+}
+
+std::wstring wnd_class(HWND h) {
+  wchar_t buf[256] = {};
+  GetClassNameW(h, buf, 256);
+  return buf;
+}
+
+void window_fields(Json& j, HWND h) {
+  DWORD pid = 0;
+  DWORD tid = GetWindowThreadProcessId(h, &pid);
+  RECT r{}, c{};
+  GetWindowRect(h, &r);
+  GetClientRect(h, &c);
+  POINT o{0, 0};
+  ClientToScreen(h, &o);
+  RECT cs{o.x, o.y, o.x + c.right, o.y + c.bottom};
+  j.unum("hwnd", hval(h))
+      .num("pid", pid)
+      .num("tid", tid)
+      .str("class", wnd_class(h))
+      .str("text", wnd_text(h))
+      .boolean("visible", IsWindowVisible(h) != 0)
+      .boolean("enabled", IsWindowEnabled(h) != 0)
+      .rect("rect", r)
+      .rect("client", cs)
+      .unum("owner", hval(GetWindow(h, GW_OWNER)))
+      .unum("parent", hval(GetAncestor(h, GA_PARENT)))
+      .unum("style", (unsigned long)GetWindowLongW(h, GWL_STYLE))
+      .unum("exstyle", (unsigned long)GetWindowLongW(h, GWL_EXSTYLE));
+}
+
+std::vector<DWORD> pids_of_exe(const std::wstring& exe) {
+  std::vector<DWORD> pids;
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snap == INVALID_HANDLE_VALUE) return pids;
+  PROCESSENTRY32W pe{};
+  pe.dwSize = sizeof pe;
+  for (BOOL more = Process32FirstW(snap, &pe); more; more = Process32NextW(snap, &pe))
+    if (lstrcmpiW(pe.szExeFile, exe.c_str()) == 0) pids.push_back(pe.th32ProcessID);
+  CloseHandle(snap);
+  return pids;
+}
+
+struct Filter {
+  bool by_pid = false;
+  std::vector<DWORD> pids;
+  std::wstring cls, title;
+  bool by_cls = false, by_title = false;
+  bool matches(HWND h) const {
+    // EnumWindows may still hand out a window that is being destroyed.
+    if (!IsWindow(h)) return false;
+    if (by_pid) {
+      DWORD p = 0;
+      GetWindowThreadProcessId(h, &p);
+      if (std::find(pids.begin(), pids.end(), p) == pids.end()) return false;
+    }
+    if (by_cls && wnd_class(h) != cls) return false;
+    if (by_title && wnd_text(h) != title) return false;
+    return true;
+  }
+};
+
+Filter filter_of(const Args& a) {
+  Filter f;
+  if (has(a, "pid")) { f.by_pid = true; f.pids.push_back((DWORD)number(a, "pid")); }
+  if (has(a, "exe")) { f.by_pid = true; f.pids = pids_of_exe(a.at("exe")); }
+  if (has(a, "class")) { f.by_cls = true; f.cls = a.at("class"); }
+  if (has(a, "title")) { f.by_title = true; f.title = a.at("title"); }
+  return f;
+}
+
+BOOL CALLBACK collect(HWND h, LPARAM p) {
+  reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
+  return TRUE;
+}
+
+std::vector<HWND> top_windows() {
+  std::vector<HWND> v;
+  EnumWindows(collect, (LPARAM)&v);
+  return v;
+}
+
+std::vector<HWND> child_windows(HWND parent) {
+  std::vector<HWND> v;
+  EnumChildWindows(parent, collect, (LPARAM)&v);
+  return v;
+}
+
+void cmd_windows(Json& j, const Args& a) {
+  Filter f = filter_of(a);
+  j.arr("windows");
+  for (HWND h : top_windows()) {
+    if (!f.matches(h)) continue;
+    j.open();
+    window_fields(j, h);
+    j.close();
+  }
+  j.end_arr();
+}
+
+void cmd_children(Json& j, const Args& a) {
+  HWND parent = hwnd_arg(a);
+  if (!IsWindow(parent)) throw std::string("no such window");
+  DWORD tid = GetWindowThreadProcessId(parent, nullptr);
+  GUITHREADINFO gi{};
+  gi.cbSize = sizeof gi;
+  HWND focus = GetGUIThreadInfo(tid, &gi) ? gi.hwndFocus : nullptr;
+  j.arr("children");
+  for (HWND h : child_windows(parent)) {
+    j.open();
+    window_fields(j, h);
+    j.num("id", GetDlgCtrlID(h)).boolean("focus", h == focus);
+    j.close();
+  }
+  j.end_arr();
+}
+
+void cmd_text(Json& j, const Args& a) {
+  HWND h = hwnd_arg(a);
+  if (!IsWindow(h)) throw std::string("no such window");
+  j.str("text", wnd_text(h));
+}
+
+void cmd_window(Json& j, const Args& a) {
+  HWND h = hwnd_arg(a);
+  j.boolean("exists", IsWindow(h) != 0);
+  if (IsWindow(h)) {
+    j.obj("window");
+    window_fields(j, h);
+    j.close();
+  }
+}
+
+void cmd_post(Json& j, const Args& a) {
+  BOOL ok = PostMessageW(hwnd_arg(a), (UINT)number(a, "msg"), (WPARAM)number(a, "wparam"),
+                         (LPARAM)number(a, "lparam"));
+  if (!ok) throw std::string("PostMessage failed");
+  j.boolean("posted", true);
+}
+
+void cmd_send(Json& j, const Args& a) {
+  DWORD_PTR res = 0;
+  UINT timeout = (UINT)number(a, "timeout", 5000);
+  BOOL ok = SendMessageTimeoutW(hwnd_arg(a), (UINT)number(a, "msg"), (WPARAM)number(a, "wparam"),
+                                (LPARAM)number(a, "lparam"), SMTO_NORMAL, timeout, &res);
+  j.boolean("answered", ok != 0).num("result", (long long)(intptr_t)res);
+}
+
+void cmd_click(Json& j, const Args& a) {
+  if (!PostMessageW(hwnd_arg(a), BM_CLICK, 0, 0)) throw std::string("PostMessage failed");
+  j.boolean("posted", true);
+}
+
+void cmd_key(Json& j, const Args& a) {
+  HWND h = hwnd_arg(a);
+  UINT vk = (UINT)number(a, "vk");
+  UINT scan = MapVirtualKeyW(vk, MAPVK_VK_TO_VSC);
+  LPARAM down = 1 | (LPARAM)(scan << 16);
+  LPARAM up = down | (1u << 30) | (1u << 31);
+  if (!PostMessageW(h, WM_KEYDOWN, vk, down) || !PostMessageW(h, WM_KEYUP, vk, up))
+    throw std::string("PostMessage failed");
+  j.boolean("posted", true);
+}
+
+void cmd_procs(Json& j, const Args&) {
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snap == INVALID_HANDLE_VALUE) throw std::string("snapshot failed");
+  PROCESSENTRY32W pe{};
+  pe.dwSize = sizeof pe;
+  j.arr("procs");
+  for (BOOL more = Process32FirstW(snap, &pe); more; more = Process32NextW(snap, &pe)) {
+    j.open().num("pid", pe.th32ProcessID).num("ppid", pe.th32ParentProcessID)
+        .str("exe", std::wstring(pe.szExeFile)).close();
+  }
+  j.end_arr();
+  CloseHandle(snap);
+}
+
+void cmd_kill(Json& j, const Args& a) {
+  HANDLE p = OpenProcess(PROCESS_TERMINATE, FALSE, (DWORD)number(a, "pid"));
+  if (!p) throw std::string("OpenProcess failed");
+  BOOL ok = TerminateProcess(p, (UINT)number(a, "code", 1));
+  CloseHandle(p);
+  if (!ok) throw std::string("TerminateProcess failed");
+  j.boolean("killed", true);
+}
+
+void cmd_reg(Json& j, const Args& a) {
+  auto it = a.find("key");
+  if (it == a.end()) throw std::string("key= missing");
+  HKEY k;
+  LONG rc = RegOpenKeyExW(HKEY_CURRENT_USER, it->second.c_str(), 0, KEY_READ, &k);
+  j.boolean("exists", rc == ERROR_SUCCESS);
+  j.arr("values");
+  if (rc == ERROR_SUCCESS) {
+    for (DWORD i = 0;; ++i) {
+      wchar_t name[512];
+      DWORD nlen = 512, type = 0, dlen = 0;
+      if (RegEnumValueW(k, i, name, &nlen, nullptr, &type, nullptr, &dlen) != ERROR_SUCCESS) break;
+      std::vector<BYTE> data(dlen + 4, 0);
+      nlen = 512;
+      if (RegEnumValueW(k, i, name, &nlen, nullptr, &type, data.data(), &dlen) != ERROR_SUCCESS)
+        break;
+      j.open().str("name", std::wstring(name, nlen)).num("type", type);
+      if (type == REG_DWORD && dlen >= 4) {
+        j.unum("data", *reinterpret_cast<DWORD*>(data.data()));
+      } else if (type == REG_SZ || type == REG_EXPAND_SZ) {
+        std::wstring s(reinterpret_cast<wchar_t*>(data.data()), dlen / sizeof(wchar_t));
+        while (!s.empty() && s.back() == L'\0') s.pop_back();
+        j.str("data", s);
+      } else {
+        std::string hex;
+        char b[4];
+        for (DWORD n = 0; n < dlen; ++n) { snprintf(b, sizeof b, "%02x", data[n]); hex += b; }
+        j.str("hex", hex);
+      }
+      j.close();
+    }
+    RegCloseKey(k);
+  }
+  j.end_arr();
+}
+
+void cmd_regdel(Json& j, const Args& a) {
+  if (!has(a, "key") || !has(a, "value")) throw std::string("key= and value= needed");
+  LONG rc = RegDeleteKeyValueW(HKEY_CURRENT_USER, a.at("key").c_str(), a.at("value").c_str());
+  if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND) throw std::string("RegDeleteKeyValue failed");
+  j.boolean("deleted", rc == ERROR_SUCCESS);
+}
+
+void cmd_focus(Json& j, const Args&) {
+  HWND fg = GetForegroundWindow();
+  j.unum("foreground", hval(fg));
+  GUITHREADINFO gi{};
+  gi.cbSize = sizeof gi;
+  if (fg && GetGUIThreadInfo(GetWindowThreadProcessId(fg, nullptr), &gi)) {
+    j.unum("active", hval(gi.hwndActive)).unum("focus", hval(gi.hwndFocus));
+  }
+}
+
+// Sends the log-off query or notice to every top-level window of a process,
+// the way the session manager does; each answer is reported.
+void cmd_endsession(Json& j, const Args& a) {
+  DWORD pid = (DWORD)number(a, "pid");
+  std::wstring phase = has(a, "phase") ? a.at("phase") : L"query";
+  UINT msg = phase == L"query" ? WM_QUERYENDSESSION : WM_ENDSESSION;
+  WPARAM wp = (WPARAM)number(a, "wparam", 0);
+  LPARAM lp = (LPARAM)number(a, "lparam", 0);
+  UINT timeout = (UINT)number(a, "timeout", 60000);
+  j.arr("answers");
+  for (HWND h : top_windows()) {
+    DWORD p = 0;
+    GetWindowThreadProcessId(h, &p);
+    if (p != pid) continue;
+    DWORD_PTR res = 0;
+    BOOL ok = SendMessageTimeoutW(h, msg, wp, lp, SMTO_NORMAL, timeout, &res);
+    j.open().unum("hwnd", hval(h)).str("class", wnd_class(h)).boolean("answered", ok != 0)
+        .num("result", (long long)(intptr_t)res).close();
+  }
+  j.end_arr();
+}
+
+void cmd_metrics(Json& j, const Args&) {
+  RECT work{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  j.num("width", GetSystemMetrics(SM_CXSCREEN)).num("height", GetSystemMetrics(SM_CYSCREEN))
+      .rect("work", work);
+}
+
+// Under Wine without a desktop each notification icon is a child window of
+// the standalone tray window, owned by Wine's explorer.
+void cmd_tray(Json& j, const Args&) {
+  j.arr("icons");
+  for (HWND tray : top_windows()) {
+    if (wnd_class(tray) != L"__winex11_standalone_tray") continue;
+    for (HWND h : child_windows(tray)) {
+      if (wnd_class(h) != L"__winex11_tray_icon") continue;
+      j.open();
+      window_fields(j, h);
+      j.unum("tray", hval(tray)).boolean("tray_visible", IsWindowVisible(tray) != 0);
+      j.close();
+    }
+  }
+  j.end_arr();
+}
+
+Args parse_args(const std::vector<std::string>& fields) {
+  Args a;
+  for (size_t i = 1; i < fields.size(); ++i) {
+    auto eq = fields[i].find('=');
+    if (eq == std::string::npos) a[fields[i]] = L"";
+    else a[fields[i].substr(0, eq)] = wide(fields[i].substr(eq + 1));
+  }
+  return a;
+}
+
+bool read_line(HANDLE in, std::string& line) {
+  static std::string pending;
+  for (;;) {
+    auto nl = pending.find('\n');
+    if (nl != std::string::npos) {
+      line = pending.substr(0, nl);
+      pending.erase(0, nl + 1);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      return true;
+    }
+    char buf[4096];
+    DWORD got = 0;
+    if (!ReadFile(in, buf, sizeof buf, &got, nullptr) || got == 0) {
+      line.swap(pending);
+      pending.clear();
+      return !line.empty();
+    }
+    pending.append(buf, got);
+  }
+}
+
+void write_line(HANDLE out, const std::string& s) {
+  std::string line = s + "\n";
+  DWORD put;
+  WriteFile(out, line.data(), (DWORD)line.size(), &put, nullptr);
+  FlushFileBuffers(out);
+}
+
+}  // namespace
+
+int wmain() {
+  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  using Handler = void (*)(Json&, const Args&);
+  const std::map<std::string, Handler> handlers = {
+      {"ping", [](Json& j, const Args&) { j.num("pid", GetCurrentProcessId()); }},
+      {"windows", cmd_windows}, {"children", cmd_children}, {"text", cmd_text},
+      {"window", cmd_window},   {"post", cmd_post},         {"send", cmd_send},
+      {"click", cmd_click},     {"key", cmd_key},           {"procs", cmd_procs},
+      {"kill", cmd_kill},       {"reg", cmd_reg},           {"regdel", cmd_regdel},
+      {"focus", cmd_focus},
+      {"endsession", cmd_endsession}, {"metrics", cmd_metrics}, {"tray", cmd_tray},
+  };
+  std::string line;
+  while (read_line(in, line)) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+      fields.push_back(line.substr(start, tab - start));
+    fields.push_back(line.substr(start));
+    if (fields[0].empty()) continue;
+    if (fields[0] == "exit") break;
+    std::string reply;
+    auto it = handlers.find(fields[0]);
+    if (it == handlers.end()) {
+      Json e;
+      e.open().boolean("ok", false).str("error", "unknown command: " + fields[0]).close();
+      reply = e.text();
+    } else {
+      Json body;
+      body.open().boolean("ok", true);
+      try {
+        it->second(body, parse_args(fields));
+        body.close();
+        reply = body.text();
+      } catch (const std::string& err) {
+        Json e;
+        e.open().boolean("ok", false).str("error", err).close();
+        reply = e.text();
+      }
+    }
+    write_line(out, reply);
+  }
+  return 0;
+}
