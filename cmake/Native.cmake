@@ -6,6 +6,12 @@ include(ExternalProject)
 add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Werror)
 include_directories(${CMAKE_SOURCE_DIR})
 
+# The logic reads outside bytes (the skin) and does its own bounds work: the
+# native tests always run under the address and undefined-behaviour sanitizers.
+set(sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+add_compile_options(${sanitizers})
+add_link_options(${sanitizers})
+
 add_library(quenvar_core STATIC ${QUENVAR_CORE_SOURCES})
 
 file(GLOB native_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/native/*_test.cpp)
@@ -39,6 +45,12 @@ function(quenvar_layout target arch folder)
     VERBATIM)
 endfunction()
 quenvar_layout(dist i686 ${CMAKE_SOURCE_DIR}/dist/quenvar)
+# The release archive; fixed times keep it the same from build to build.
+add_custom_command(TARGET dist POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E tar cf quenvar-${PROJECT_VERSION}.zip --format=zip "--mtime=2000-01-01 00:00:00 UTC"
+          quenvar/quenvar.exe quenvar/in.reg quenvar/out.reg quenvar/README.txt
+  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/dist
+  VERBATIM)
 quenvar_layout(e2e_app x86_64 ${CMAKE_BINARY_DIR}/e2e-app-x86_64/quenvar)
 
 # End-to-end tests run the build that this machine can execute.
@@ -56,3 +68,13 @@ set(QUENVAR_E2E_WORK ${CMAKE_BINARY_DIR}/e2e)
 if(EXISTS ${CMAKE_SOURCE_DIR}/tests/e2e/CMakeLists.txt)
   add_subdirectory(tests/e2e)
 endif()
+
+# The release exe: hardened header, and the same bytes from every build.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME release.pe_header
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/release/check_pe.py
+          ${CMAKE_BINARY_DIR}/win-i686/quenvar.exe ${CMAKE_BINARY_DIR}/win-x86_64/quenvar.exe)
+add_test(NAME release.reproducible
+  COMMAND bash ${CMAKE_SOURCE_DIR}/tests/release/reproducible.sh ${CMAKE_SOURCE_DIR}
+          ${CMAKE_BINARY_DIR}/win-i686/quenvar.exe i686)
+set_tests_properties(release.reproducible PROPERTIES TIMEOUT 600)
