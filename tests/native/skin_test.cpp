@@ -265,7 +265,7 @@ const Damage kDamages[] = {
     // The stream.
     {"Empty", [] { return Bytes{}; }},
     {"TruncatedStream", [] { return withStream([](Bytes& s) { s.resize(s.size() / 2); }); }},
-    {"MissingChecksum", [] { return withStream([](Bytes& s) { s.resize(s.size() - 4); }); }},
+    {"MissingChecksum", [] { return withStream([](Bytes& s) { s.resize(s.size() >= 4 ? s.size() - 4 : 0); }); }},
     {"WrongChecksum", [] { return withStream([](Bytes& s) { s.back() ^= 0x01; }); }},
     {"BadHeaderCheck", [] { return withStream([](Bytes& s) { s[1] = 0xDB; }); }},
     {"NotDeflate", [] { return withStream([](Bytes& s) { s[0] = 0x79; }); }},
