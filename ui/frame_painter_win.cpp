@@ -92,7 +92,8 @@ PlainFramePainter::PlainFramePainter()
                              texts::kMessageFontName)) {}
 
 void PlainFramePainter::paintFrame(HDC dc, const RECT& window, const RECT& caption, const wchar_t* title,
-                                   bool active) const {
+                                   double activeness) const {
+  const bool active = activeness >= 0.5;
   RECT r = window;
   FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
   DrawEdge(dc, &r, EDGE_RAISED, BF_RECT);

@@ -41,7 +41,12 @@ class FramePainter {
   virtual HRGN windowRegion(int width, int height) const;
   // How long the title-bar buttons fade between looks.
   virtual int fadeMs() const { return 0; }
-  virtual void paintFrame(HDC dc, const RECT& window, const RECT& caption, const wchar_t* title, bool active) const = 0;
+  // How long the title text fades between its active and inactive colours.
+  virtual int captionFadeMs() const { return 0; }
+  // `active` runs from 0 (inactive look) to 1 (active look); between the two
+  // while the title fades.
+  virtual void paintFrame(HDC dc, const RECT& window, const RECT& caption, const wchar_t* title,
+                          double active) const = 0;
   virtual void paintTitleButton(HDC dc, const RECT& bounds, TitleButton button, bool maximized,
                                 ButtonPainter::State state) const = 0;
   virtual void paintClient(HDC dc, const RECT& area) const = 0;
@@ -56,7 +61,8 @@ class PlainFramePainter final : public FramePainter {
   PlainFramePainter();
   FrameMetrics metrics() const override { return {}; }
   int minWindowWidth() const override { return 0; }
-  void paintFrame(HDC dc, const RECT& window, const RECT& caption, const wchar_t* title, bool active) const override;
+  void paintFrame(HDC dc, const RECT& window, const RECT& caption, const wchar_t* title,
+                  double active) const override;
   void paintTitleButton(HDC dc, const RECT& bounds, TitleButton button, bool maximized,
                         ButtonPainter::State state) const override;
   void paintClient(HDC dc, const RECT& area) const override;

@@ -191,7 +191,7 @@ LRESULT MessageForm::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       GetClientRect(hwnd(), &window);
       const FrameMetrics frame = painter().metrics();
       RECT caption{frame.side, 0, window.right - frame.side, frame.title};
-      painter().paintFrame(dc, window, caption, caption_.c_str(), GetActiveWindow() == hwnd());
+      painter().paintFrame(dc, window, caption, caption_.c_str(), GetActiveWindow() == hwnd() ? 1.0 : 0.0);
       RECT inside{frame.side, frame.title, window.right - frame.side, window.bottom - frame.bottom};
       painter().paintClient(dc, inside);
       EndPaint(hwnd(), &ps);

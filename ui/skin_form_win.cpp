@@ -10,6 +10,8 @@ namespace ui {
 namespace {
 
 constexpr int kFirstTitleButtonId = 201;
+constexpr UINT_PTR kCaptionFadeTimer = 1;
+constexpr UINT kFadeFrameMs = 15;
 
 const wchar_t* buttonName(TitleButton kind, bool maximized) {
   switch (kind) {
@@ -214,13 +216,29 @@ const SkinForm::TitleBarButton* SkinForm::buttonById(int id) const {
   return &buttons_[static_cast<std::size_t>(index)];
 }
 
+double SkinForm::activeness() const {
+  const double target = active_ ? 1.0 : 0.0;
+  const int duration = painter().captionFadeMs();
+  if (duration <= 0 || fadeStart_ == 0) return target;
+  const double progress = static_cast<double>(GetTickCount() - fadeStart_) / duration;
+  if (progress >= 1.0) return target;
+  return fadeFrom_ + (target - fadeFrom_) * progress;
+}
+
+void SkinForm::invalidateTitle() {
+  RECT title;
+  GetClientRect(hwnd(), &title);
+  title.bottom = painter().metrics().title;
+  InvalidateRect(hwnd(), &title, FALSE);
+}
+
 void SkinForm::paint(HDC dc) const {
   RECT client;
   GetClientRect(hwnd(), &client);
   wchar_t title[256] = L"";
   GetWindowTextW(hwnd(), title, 256);
   RECT caption = captionArea();
-  painter().paintFrame(dc, client, caption, title, active_);
+  painter().paintFrame(dc, client, caption, title, activeness());
 }
 
 bool SkinForm::handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
@@ -262,12 +280,21 @@ bool SkinForm::handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& resul
       if (!(pos->flags & SWP_NOMOVE) && shape_) shape_->moveTo(pos->x, pos->y);
       return false;
     }
+    case WM_TIMER:
+      if (wParam != kCaptionFadeTimer) return false;
+      if (activeness() == (active_ ? 1.0 : 0.0)) KillTimer(hwnd(), kCaptionFadeTimer);
+      invalidateTitle();
+      return true;
     case WM_ACTIVATE: {
-      active_ = LOWORD(wParam) != WA_INACTIVE;
-      RECT title{0, 0, 0, painter().metrics().title};
-      GetClientRect(hwnd(), &title);
-      title.bottom = painter().metrics().title;
-      InvalidateRect(hwnd(), &title, FALSE);
+      const bool active = LOWORD(wParam) != WA_INACTIVE;
+      if (active != active_ && painter().captionFadeMs() > 0) {
+        // The timer runs only while the title fades.
+        fadeFrom_ = activeness();
+        fadeStart_ = GetTickCount();
+        SetTimer(hwnd(), kCaptionFadeTimer, kFadeFrameMs, nullptr);
+      }
+      active_ = active;
+      invalidateTitle();
       return false;
     }
     case WM_PAINT: {

@@ -53,6 +53,8 @@ class SkinForm {
   void layout();
   void applyShape();
   void paint(HDC dc) const;
+  double activeness() const;
+  void invalidateTitle();
   void openSystemMenu(int x, int y);
   FrameCommand commandOf(TitleButton kind) const;
   const TitleBarButton* buttonById(int id) const;
@@ -67,6 +69,8 @@ class SkinForm {
   SkinPopupMenu systemMenu_;
   std::vector<MenuItem> systemMenuItems_;
   bool active_ = false;
+  double fadeFrom_ = 0.0;
+  DWORD fadeStart_ = 0;
 };
 
 }  // namespace ui

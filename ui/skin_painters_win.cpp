@@ -60,12 +60,17 @@ HRGN SkinFramePainter::windowRegion(int width, int height) const {
 }
 
 void SkinFramePainter::paintFrame(HDC dc, const RECT& window, const RECT& caption, const wchar_t* title,
-                                  bool active) const {
+                                  double active) const {
   const Size size{window.right - window.left, window.bottom - window.top};
   for (const Blit& blit : frameBlits(skin_, size)) pictures_.draw(dc, skin_.frame.picture, blit.source, blit.target);
   Selection selected(dc, captionFont_.get());
   SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, (active ? skin_.caption.active : skin_.caption.inactive).colorref());
+  const Colour& on = skin_.caption.active;
+  const Colour& off = skin_.caption.inactive;
+  const auto mix = [active](std::uint8_t a, std::uint8_t b) {
+    return static_cast<BYTE>(b + (static_cast<int>(a) - static_cast<int>(b)) * active + 0.5);
+  };
+  SetTextColor(dc, RGB(mix(on.red, off.red), mix(on.green, off.green), mix(on.blue, off.blue)));
   RECT text = caption;
   UINT align = DT_CENTER;
   if (skin_.caption.align == Align::Left) align = DT_LEFT;

@@ -19,7 +19,9 @@ class SkinFramePainter final : public FramePainter {
   Rect captionRect(int windowWidth, std::span<const TitleButton> offered) const override;
   HRGN windowRegion(int width, int height) const override;
   int fadeMs() const override { return skin_.titleBar.fadeMs; }
-  void paintFrame(HDC dc, const RECT& window, const RECT& caption, const wchar_t* title, bool active) const override;
+  int captionFadeMs() const override { return skin_.caption.fadeMs; }
+  void paintFrame(HDC dc, const RECT& window, const RECT& caption, const wchar_t* title,
+                  double active) const override;
   void paintTitleButton(HDC dc, const RECT& bounds, TitleButton button, bool maximized,
                         ButtonPainter::State state) const override;
   void paintClient(HDC dc, const RECT& area) const override;
