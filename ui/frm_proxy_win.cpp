@@ -127,14 +127,7 @@ ui::SkinButton& TFrmProxy::button(design::Command command) {
 void TFrmProxy::onDrawItem(const DRAWITEMSTRUCT& item) {
   if (item.hwndItem == bsSkinTextLabel1.hwnd()) {
     // The label has no background: the client's shows through.
-    POINT origin{0, 0};
-    MapWindowPoints(item.hwndItem, client_.hwnd(), &origin, 1);
-    POINT old;
-    SetViewportOrgEx(item.hDC, -origin.x, -origin.y, &old);
-    RECT area = item.rcItem;
-    OffsetRect(&area, origin.x, origin.y);
-    client_.paintBackground(item.hDC, area);
-    SetViewportOrgEx(item.hDC, old.x, old.y, nullptr);
+    ui::paintUnderChild(item, client_.hwnd(), [this](HDC dc, const RECT& area) { client_.paintBackground(dc, area); });
     bsSkinTextLabel1.draw(item);
     return;
   }

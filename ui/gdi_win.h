@@ -55,6 +55,40 @@ class Selection {
   HGDIOBJ old_;
 };
 
+// BeginPaint and EndPaint around one WM_PAINT.
+class PaintScope {
+ public:
+  explicit PaintScope(HWND hwnd) : hwnd_(hwnd), dc_(BeginPaint(hwnd, &paint_)) {}
+  PaintScope(const PaintScope&) = delete;
+  PaintScope& operator=(const PaintScope&) = delete;
+  ~PaintScope() { EndPaint(hwnd_, &paint_); }
+  HDC dc() const { return dc_; }
+  RECT client() const {
+    RECT r;
+    GetClientRect(hwnd_, &r);
+    return r;
+  }
+
+ private:
+  HWND hwnd_;
+  PAINTSTRUCT paint_{};
+  HDC dc_;
+};
+
+// Paints `parent`'s background under an owner-drawn child, in the parent's
+// coordinates, so that patterns line up with the parent's own painting.
+template <typename PaintBackground>
+void paintUnderChild(const DRAWITEMSTRUCT& item, HWND parent, PaintBackground paint) {
+  POINT origin{0, 0};
+  MapWindowPoints(item.hwndItem, parent, &origin, 1);
+  POINT old;
+  SetViewportOrgEx(item.hDC, -origin.x, -origin.y, &old);
+  RECT area = item.rcItem;
+  OffsetRect(&area, origin.x, origin.y);
+  paint(item.hDC, area);
+  SetViewportOrgEx(item.hDC, old.x, old.y, nullptr);
+}
+
 // A window's DC for one scope.
 class WindowDC {
  public:

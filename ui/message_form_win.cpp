@@ -112,14 +112,7 @@ void MessageForm::drawItem(const DRAWITEMSTRUCT& item) {
     return;
   }
   // Icon and text have no background of their own: the box's shows through.
-  POINT origin{0, 0};
-  MapWindowPoints(item.hwndItem, hwnd(), &origin, 1);
-  POINT old;
-  SetViewportOrgEx(item.hDC, -origin.x, -origin.y, &old);
-  RECT area = item.rcItem;
-  OffsetRect(&area, origin.x, origin.y);
-  painter().paintClient(item.hDC, area);
-  SetViewportOrgEx(item.hDC, old.x, old.y, nullptr);
+  paintUnderChild(item, hwnd(), [this](HDC dc, const RECT& area) { painter().paintClient(dc, area); });
   if (item.CtlID == kIconId) {
     DrawIconEx(item.hDC, item.rcItem.left, item.rcItem.top, icon_, kIconSize, kIconSize, 0, nullptr, DI_NORMAL);
     return;
@@ -185,16 +178,14 @@ LRESULT MessageForm::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND:
       return TRUE;
     case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd(), &ps);
-      RECT window;
-      GetClientRect(hwnd(), &window);
+      PaintScope paint(hwnd());
+      const HDC dc = paint.dc();
+      const RECT window = paint.client();
       const FrameMetrics frame = painter().metrics();
       RECT caption{frame.side, 0, window.right - frame.side, frame.title};
       painter().paintFrame(dc, window, caption, caption_.c_str(), GetActiveWindow() == hwnd() ? 1.0 : 0.0);
       RECT inside{frame.side, frame.title, window.right - frame.side, window.bottom - frame.bottom};
       painter().paintClient(dc, inside);
-      EndPaint(hwnd(), &ps);
       return 0;
     }
     case WM_NCHITTEST: {

@@ -298,10 +298,8 @@ bool SkinForm::handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& resul
       return false;
     }
     case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd(), &ps);
-      paint(dc);
-      EndPaint(hwnd(), &ps);
+      PaintScope scope(hwnd());
+      paint(scope.dc());
       return true;
     }
     case WM_ERASEBKGND:

@@ -56,12 +56,8 @@ class MenuItemWindow {
       case WM_MOUSEACTIVATE:
         return MA_NOACTIVATE;
       case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        RECT bounds;
-        GetClientRect(hwnd, &bounds);
-        menu->paintItem(index, dc, bounds);
-        EndPaint(hwnd, &ps);
+        PaintScope paint(hwnd);
+        menu->paintItem(index, paint.dc(), paint.client());
         return 0;
       }
       case WM_ERASEBKGND:
@@ -243,12 +239,8 @@ LRESULT SkinPopupMenu::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_MOUSEACTIVATE:
       return MA_NOACTIVATE;
     case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd(), &ps);
-      RECT bounds;
-      GetClientRect(hwnd(), &bounds);
-      (painter_ != nullptr ? *painter_ : static_cast<const MenuPainter&>(plain_)).paintFrame(dc, bounds);
-      EndPaint(hwnd(), &ps);
+      PaintScope paint(hwnd());
+      (painter_ != nullptr ? *painter_ : static_cast<const MenuPainter&>(plain_)).paintFrame(paint.dc(), paint.client());
       return 0;
     }
     case WM_ERASEBKGND:
