@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build dist test run clean
+.PHONY: all deps build dist test run clean bench
 
 all: build
 
@@ -24,6 +24,11 @@ test: build
 
 run: build
 	@bash tools/run.sh $(BUILD)
+
+# Benchmarks in their own build folder and Wine prefix; prints one table.
+BENCH_BUILD ?= $(BUILD)
+bench: deps
+	python3 -B bench/run.py --build $(BENCH_BUILD)
 
 clean:
 	rm -rf $(BUILD) dist

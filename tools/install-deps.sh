@@ -4,9 +4,9 @@
 set -euo pipefail
 
 pkgs=(
-  make cmake g++ libgtest-dev python3
+  make cmake g++ libgtest-dev libbenchmark-dev python3
   g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 mingw-w64-tools libz-mingw-w64-dev
-  wine wine64 xvfb xdotool x11-utils imagemagick fonts-arphic-uming fonts-wqy-microhei fonts-liberation zlib1g-dev
+  wine wine64 xvfb xdotool x11-utils imagemagick fonts-arphic-uming fonts-wqy-microhei zlib1g-dev
 )
 # The 32-bit loader is only of use where the kernel runs 32-bit code; it is still
 # installed so that such machines test the release build itself.

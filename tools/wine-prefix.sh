@@ -16,11 +16,10 @@ done
 for face in Tahoma 'MS Shell Dlg' 'MS Shell Dlg 2' 'MS Sans Serif' 'Microsoft YaHei' 微软雅黑; do
   reg "$replacements" /v "$face" /d 'WenQuanYi Micro Hei'
 done
-# Arial's metric twin draws the Latin letters; Chinese comes through font linking.
-reg "$replacements" /v Arial /d 'Liberation Sans'
-for face in Arial 'Liberation Sans' 'Times New Roman' 'Segoe UI'; do
-  reg 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v "$face" /t REG_MULTI_SZ \
-    /d 'uming.ttc,AR PL UMing CN\0wqy-microhei.ttc,WenQuanYi Micro Hei'
+# The skin's Latin face: Wine links no Chinese into a bold Arial stand-in, so
+# a face with both scripts takes its place.
+for face in Arial 'Segoe UI'; do
+  reg "$replacements" /v "$face" /d 'WenQuanYi Micro Hei'
 done
 reg 'HKCU\Control Panel\Desktop' /v FontSmoothing /d 2
 reg 'HKCU\Control Panel\Desktop' /v FontSmoothingType /t REG_DWORD /d 2

@@ -347,7 +347,7 @@ class App:
 
 
 class Session:
-    def __init__(self, cfg, name, budget):
+    def __init__(self, cfg, name, budget, geometry="1280x800x24"):
         self.cfg = cfg
         self.name = name
         self.log_dir = os.path.join(cfg.work, "runs", name)
@@ -367,7 +367,8 @@ class Session:
         self._watchdog.start()
         self.expired = False
         try:
-            self.display = Display(self.log_dir, pid_file=os.path.join(cfg.work, "xvfb.pid"))
+            self.display = Display(self.log_dir, geometry=geometry,
+                                   pid_file=os.path.join(cfg.work, "xvfb.pid"))
             self.env = wine_env(cfg, self.display.name)
             # Start the Wine session (server, services, explorer) from a process
             # whose output goes to a file, so none of them holds a pipe of ours.

@@ -21,9 +21,17 @@
 //                                          log-off messages to a process's windows
 //   metrics                                screen size and work area
 //   tray                                   notification icons of Wine's standalone tray
+//   xwindow hwnd=                          the X window Wine made for a window
+//   regmsg name=                           RegisterWindowMessage's number for name
+//   untray hwnd=                           removes a window's notification icons
+//   guires pid=                            GDI, USER and kernel handle counts of a process
+//   guard                                  denies every other process access to this one
 //   exit
 #include <windows.h>
+#include <shellapi.h>
 #include <tlhelp32.h>
+#include <aclapi.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -419,6 +427,133 @@ void cmd_tray(Json& j, const Args&) {
   j.end_arr();
 }
 
+// Wine keeps each window's X window id in a property: with it the harness
+// can hand the keyboard focus to a window, as a window manager would.
+void cmd_xwindow(Json& j, const Args& a) {
+  HWND h = hwnd_arg(a);
+  if (!IsWindow(h)) throw std::string("no such window");
+  j.unum("xwindow", (unsigned long long)(uintptr_t)GetPropW(h, L"__wine_x11_whole_window"));
+}
+
+void cmd_regmsg(Json& j, const Args& a) {
+  if (!has(a, "name")) throw std::string("name= missing");
+  j.unum("msg", RegisterWindowMessageW(a.at("name").c_str()));
+}
+
+// Plays the shell losing an icon, as when the notification area is made
+// anew. The shell lists no owner's icon ids: the small ones are tried.
+void cmd_untray(Json& j, const Args& a) {
+  HWND h = hwnd_arg(a);
+  if (!IsWindow(h)) throw std::string("no such window");
+  j.arr("removed");
+  for (UINT id = 0; id < 256; ++id) {
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof data;
+    data.hWnd = h;
+    data.uID = id;
+    if (Shell_NotifyIconW(NIM_DELETE, &data)) j.open().num("id", id).close();
+  }
+  j.end_arr();
+}
+
+template <typename Fn>
+Fn ntdll_fn(const char* name) {
+  HMODULE nt = GetModuleHandleW(L"ntdll.dll");
+  return nt ? reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(nt, name))) : nullptr;
+}
+
+// The system's process list carries each process's handle count, also where
+// GetProcessHandleCount answers 0 (Wine).
+long long listed_handle_count(DWORD pid) {
+  using QuerySystem = LONG(NTAPI*)(ULONG, PVOID, ULONG, PULONG);
+  auto query = ntdll_fn<QuerySystem>("NtQuerySystemInformation");
+  if (!query) return -1;
+  std::vector<BYTE> buf(1 << 20);
+  ULONG need = 0;
+  for (int tries = 0; tries < 4; ++tries) {
+    LONG st = query(5 /* SystemProcessInformation */, buf.data(), (ULONG)buf.size(), &need);
+    if (st == 0) break;
+    if (tries == 3) return -1;
+    buf.resize(std::max<size_t>(need + 65536, buf.size() * 2));
+  }
+  for (size_t off = 0;;) {
+    auto* e = reinterpret_cast<SYSTEM_PROCESS_INFORMATION*>(buf.data() + off);
+    if ((DWORD)(uintptr_t)e->UniqueProcessId == pid) return e->HandleCount;
+    if (!e->NextEntryOffset) return -1;
+    off += e->NextEntryOffset;
+  }
+}
+
+// Wine keeps a process's GDI objects in a table that the process's PEB points
+// to (as Windows does): live entries have a non-zero type. Entry layout as in
+// Wine's ntgdi.h: object, owner, unique, type, flags, user pointer.
+long long gdi_table_count(HANDLE process) {
+  using QueryProcess = LONG(NTAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);
+  auto query = ntdll_fn<QueryProcess>("NtQueryInformationProcess");
+  PROCESS_BASIC_INFORMATION pbi{};
+  if (!query || query(process, 0, &pbi, sizeof pbi, nullptr) != 0 || !pbi.PebBaseAddress) return -1;
+#ifdef _WIN64
+  const size_t table_at = 0xF8;
+#else
+  const size_t table_at = 0x94;
+#endif
+  void* table = nullptr;
+  SIZE_T got = 0;
+  if (!ReadProcessMemory(process, reinterpret_cast<BYTE*>(pbi.PebBaseAddress) + table_at, &table,
+                         sizeof table, &got) || !table)
+    return -1;
+#pragma pack(push, 1)
+  struct Entry { std::uint64_t object; std::uint32_t owner; std::uint16_t unique; std::uint8_t type, flags; std::uint64_t user; };
+#pragma pack(pop)
+  static_assert(sizeof(Entry) == 24, "GDI table entry");
+  std::vector<Entry> entries(0x10000);
+  if (!ReadProcessMemory(process, table, entries.data(), entries.size() * sizeof(Entry), &got))
+    return -1;
+  long long live = 0;
+  for (const Entry& e : entries) live += e.type != 0;
+  return live;
+}
+
+BOOL CALLBACK count_window(HWND h, LPARAM p) {
+  auto* c = reinterpret_cast<std::pair<DWORD, long long>*>(p);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(h, &owner);
+  if (owner == c->first) {
+    ++c->second;
+    EnumChildWindows(h, count_window, p);
+  }
+  return TRUE;
+}
+
+void cmd_guires(Json& j, const Args& a) {
+  DWORD pid = (DWORD)number(a, "pid");
+  HANDLE p = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+  if (!p) throw std::string("OpenProcess failed");
+  DWORD handles = 0;
+  BOOL have_handles = GetProcessHandleCount(p, &handles);
+  std::pair<DWORD, long long> wins{pid, 0};
+  EnumWindows(count_window, (LPARAM)&wins);
+  j.num("gdi", GetGuiResources(p, GR_GDIOBJECTS))
+      .num("user", GetGuiResources(p, GR_USEROBJECTS))
+      .num("handles", have_handles ? (long long)handles : -1)
+      .num("listed_handles", listed_handle_count(pid))
+      .num("gdi_table", gdi_table_count(p))
+      .num("windows", wins.second);
+  CloseHandle(p);
+}
+
+// Makes this process one that others cannot open: an empty access list on
+// the process object, so that a sweep's OpenProcess is refused.
+void cmd_guard(Json& j, const Args&) {
+  ACL empty;
+  if (!InitializeAcl(&empty, sizeof empty, ACL_REVISION)) throw std::string("InitializeAcl failed");
+  DWORD rc = SetSecurityInfo(GetCurrentProcess(), SE_KERNEL_OBJECT,
+                             DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                             nullptr, nullptr, &empty, nullptr);
+  if (rc != ERROR_SUCCESS) throw std::string("SetSecurityInfo failed");
+  j.boolean("guarded", true);
+}
+
 Args parse_args(const std::vector<std::string>& fields) {
   Args a;
   for (size_t i = 1; i < fields.size(); ++i) {
@@ -471,6 +606,8 @@ int wmain() {
       {"kill", cmd_kill},       {"reg", cmd_reg},           {"regdel", cmd_regdel},
       {"focus", cmd_focus},
       {"endsession", cmd_endsession}, {"metrics", cmd_metrics}, {"tray", cmd_tray},
+      {"xwindow", cmd_xwindow}, {"regmsg", cmd_regmsg},
+      {"untray", cmd_untray}, {"guires", cmd_guires}, {"guard", cmd_guard},
   };
   std::string line;
   while (read_line(in, line)) {

@@ -1,0 +1,429 @@
+#!/usr/bin/env python3
+"""Quenvar benchmarks: builds what they need, runs them and prints one table.
+
+  bench/run.py [--build DIR] [--work DIR] [--runs N] [--idle S] [--stop-reps N] [--no-build]
+
+Time figures are ratios against bench/baseline.cpp measured in the same run,
+interleaved with ours so that load on the machine hits both alike. Under Wine
+the x86_64 build runs (wine64); sizes are those of the i686 release.
+"""
+
+import argparse
+import os
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+import harness  # noqa: E402  (Display, ensure_prefix, wine_env, kill_wineserver)
+
+BOX_OURS = "QuenvarMessageBox"
+BOX_STANDARD = "#32770"
+CLIENT = "tor.exe"
+
+# The program's own compile and link flags (cmake/Windows.cmake, MinSizeRel).
+CXXFLAGS = ("-std=c++20 -Os -DNDEBUG -Wall -Wextra -Wpedantic -Wshadow -Werror -ffunction-sections "
+            "-fdata-sections -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -DUNICODE "
+            "-D_UNICODE -DWIN32_LEAN_AND_MEAN -DNOMINMAX -D_WIN32_WINNT=0x0601 -DWINVER=0x0601").split()
+LDFLAGS = ("-municode -static -static-libgcc -static-libstdc++ -Wl,--dynamicbase -Wl,--nxcompat "
+           "-Wl,--gc-sections -Wl,--no-insert-timestamp -s").split()
+
+
+def log(msg):
+    print(f"[bench {time.strftime('%H:%M:%S')}] {msg}", file=sys.stderr, flush=True)
+
+
+def sh(args, **kw):
+    log(" ".join(args) if len(" ".join(args)) < 200 else " ".join(args)[:200] + " ...")
+    subprocess.run(args, check=True, **kw)
+
+
+# --------------------------------------------------------------------------
+# Building
+
+
+def core_sources():
+    """The platform-free sources, as cmake/Sources.cmake lists them."""
+    text = open(os.path.join(ROOT, "cmake", "Sources.cmake")).read()
+    block = text.split("set(QUENVAR_CORE_SOURCES", 1)[1].split(")", 1)[0]
+    return [os.path.join(ROOT, s) for s in block.split() if s.endswith(".cpp")]
+
+
+def mingw(arch, src, out, gui, libs=(), defines=()):
+    args = ([f"{arch}-w64-mingw32-g++"] + CXXFLAGS + [f"-I{ROOT}"] + [f"-D{d}" for d in defines]
+            + (["-mwindows"] if gui else []) + [src, "-o", out] + LDFLAGS)
+    if arch == "x86_64":
+        args.append("-Wl,--high-entropy-va")
+    sh(args + [f"-l{lib}" for lib in libs])
+
+
+def build(a):
+    if not a.no_build:
+        if not os.path.exists(os.path.join(a.build, "CMakeCache.txt")):
+            sh(["cmake", "-S", ROOT, "-B", a.build, "-DCMAKE_BUILD_TYPE=RelWithDebInfo"])
+        os.makedirs(a.work, exist_ok=True)
+        with open(os.path.join(a.work, "build.log"), "w") as out:
+            sh(["cmake", "--build", a.build, "-j2", "--target", "win_x86_64", "win_i686", "e2e_app",
+                "quenvar_skin"], stdout=out, stderr=subprocess.STDOUT)
+    bins = os.path.join(a.work, "bin")
+    os.makedirs(bins, exist_ok=True)
+    for arch in ("x86_64", "i686"):
+        mingw(arch, os.path.join(HERE, "baseline.cpp"), os.path.join(bins, f"baseline-{arch}.exe"), True,
+              ("shell32", "user32"), ["QUENVAR_BENCH_LATIN"] if a.latin_baseline else [])
+    mingw("x86_64", os.path.join(HERE, "driver.cpp"), os.path.join(bins, "driver.exe"), False)
+    if not os.path.exists("/usr/include/benchmark/benchmark.h"):
+        sys.exit("bench: Google Benchmark is missing (apt-get install libbenchmark-dev)")
+    # Optimised like the release (-Os), without the tests' sanitizers.
+    sh(["g++", "-std=c++20", "-Os", "-DNDEBUG", f"-I{ROOT}", os.path.join(HERE, "skin_bench.cpp")]
+       + core_sources() + ["-o", os.path.join(bins, "skin_bench"), "-lbenchmark", "-lz", "-lpthread"])
+
+
+# --------------------------------------------------------------------------
+# Measuring inside Wine
+
+
+class Driver:
+    """bench/driver.exe inside the prefix: launches and times from within."""
+
+    def __init__(self, wine, exe, env, cwd):
+        self.proc = subprocess.Popen([wine, exe], env=env, cwd=cwd, stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                                     bufsize=1)
+
+    def call(self, *fields):
+        self.proc.stdin.write("\t".join(str(f) for f in fields) + "\n")
+        self.proc.stdin.flush()
+        line = self.proc.stdout.readline().strip()
+        if not line.startswith("ok"):
+            raise RuntimeError(f"driver {fields[0]}: {line or 'no answer'}")
+        return line.split()[1:]
+
+    def close(self):
+        with_timeout = 5
+        try:
+            self.proc.stdin.write("exit\n")
+            self.proc.stdin.flush()
+            self.proc.wait(with_timeout)
+        except (OSError, subprocess.TimeoutExpired):
+            self.proc.kill()
+            self.proc.wait()
+
+
+def winpath(path):
+    return "Z:" + path.replace("/", "\\")
+
+
+def linux_pids(exe_name, prefix):
+    """Linux processes of this prefix running exe_name (Wine shows the
+    Windows path as the process's command line)."""
+    found = []
+    for d in os.listdir("/proc"):
+        if not d.isdigit():
+            continue
+        try:
+            with open(f"/proc/{d}/cmdline", "rb") as f:
+                argv0 = f.read().split(b"\0")[0].decode(errors="replace")
+            if argv0.replace("\\", "/").rsplit("/", 1)[-1].lower() != exe_name.lower():
+                continue
+            with open(f"/proc/{d}/environ", "rb") as f:
+                if f"WINEPREFIX={prefix}".encode() not in f.read().split(b"\0"):
+                    continue
+        except OSError:
+            continue
+        found.append(int(d))
+    return found
+
+
+def linux_pid(exe_name, prefix, timeout=5.0):
+    deadline = time.monotonic() + timeout
+    while True:
+        pids = linux_pids(exe_name, prefix)
+        if len(pids) == 1:
+            return pids[0]
+        if time.monotonic() > deadline:
+            raise RuntimeError(f"expected one Linux process for {exe_name}, found {pids}")
+        time.sleep(0.05)
+
+
+def rss_kib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    raise RuntimeError("no VmRSS")
+
+
+def cpu_ticks(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])  # utime, stime
+
+
+def wait_started(folder, count, timeout=60):
+    """The fake client writes one line to started.txt when it is up."""
+    path = os.path.join(folder, "started.txt")
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        try:
+            with open(path) as f:
+                if sum(1 for _ in f) >= count:
+                    return
+        except OSError:
+            pass
+        time.sleep(0.05)
+    raise RuntimeError(f"{count} processes did not start in {folder}")
+
+
+class Bench:
+    def __init__(self, a):
+        self.a = a
+        os.environ.update(QUENVAR_E2E_APP_DIR=os.path.join(a.build, "e2e-app-x86_64", "quenvar"),
+                          QUENVAR_E2E_TOOLS_DIR=os.path.join(a.build, "win-x86_64"),
+                          QUENVAR_E2E_WORK=os.path.join(a.work, "wine"),
+                          QUENVAR_E2E_WINE="/usr/lib/wine/wine64")
+        self.cfg = harness.Config()
+        self.runs = os.path.join(a.work, "runs")
+        shutil.rmtree(self.runs, ignore_errors=True)
+        os.makedirs(self.runs)
+        self.display = None
+        self.driver = None
+
+    def __enter__(self):
+        log(f"Wine prefix {self.cfg.prefix}")
+        harness.ensure_prefix(self.cfg)
+        harness.kill_wineserver(self.cfg, harness.wine_env(self.cfg))
+        self.display = harness.Display(self.runs, first=150)
+        self.env = harness.wine_env(self.cfg, self.display.name)
+        self.driver = Driver(self.cfg.wine, os.path.join(self.a.work, "bin", "driver.exe"), self.env, self.runs)
+        self.driver.call("ping")
+        return self
+
+    def __exit__(self, *exc):
+        if self.driver:
+            self.driver.close()
+        harness.kill_wineserver(self.cfg, self.env)
+        if self.display:
+            self.display.stop()
+
+    def folder(self, name, files):
+        path = os.path.join(self.runs, name)
+        os.makedirs(path, exist_ok=True)
+        for src, dst in files:
+            shutil.copy2(src, os.path.join(path, dst))
+        return path
+
+    def ours_folder(self):
+        app = self.cfg.app_dir
+        return self.folder("ours", [(os.path.join(app, f), f) for f in ("quenvar.exe", "in.reg", "out.reg")]
+                           + [(self.cfg.tor_exe, CLIENT)])
+
+    def clean(self):
+        for name in ("quenvar.exe", "baseline.exe", CLIENT, "regedit.exe"):
+            self.driver.call("killname", name)
+
+    def startup(self):
+        ours_exe = os.path.join(self.ours_folder(), "quenvar.exe")
+        base_exe = os.path.join(self.folder("baseline", [(os.path.join(self.a.work, "bin", "baseline-x86_64.exe"),
+                                                         "baseline.exe")]), "baseline.exe")
+        progs = {"ours": (ours_exe, BOX_OURS), "baseline": (base_exe, BOX_STANDARD)}
+        res = {k: {"tray": [], "box": [], "rss": [], "cpu": []} for k in progs}
+        # One untimed start of each: the first start pays for cold caches.
+        for exe, box in progs.values():
+            pid = self.driver.call("launch", winpath(exe), box)[0]
+            time.sleep(0.5)
+            self.driver.call("kill", pid)
+        self.clean()
+        for i in range(self.a.runs):
+            order = ["ours", "baseline"] if i % 2 == 0 else ["baseline", "ours"]
+            for k in order:
+                exe, box = progs[k]
+                pid, tray, shown = self.driver.call("launch", winpath(exe), box)
+                tray, shown = float(tray), float(shown)
+                if tray < 0 or shown < 0:
+                    raise RuntimeError(f"{k}: tray {tray} box {shown}: not both seen")
+                lpid = linux_pid(os.path.basename(exe), self.cfg.prefix)
+                # CPU spent until the box is up: what wall time would be on an idle machine.
+                cpu = cpu_ticks(lpid)
+                time.sleep(self.a.settle)
+                rss = rss_kib(lpid)
+                res[k]["tray"].append(tray)
+                res[k]["box"].append(shown)
+                res[k]["rss"].append(rss)
+                res[k]["cpu"].append(cpu)
+                log(f"run {i + 1} {k}: tray {tray:.1f} ms, box {shown:.1f} ms, CPU {cpu} ticks, VmRSS {rss} KiB")
+                self.driver.call("kill", pid)
+                self.clean()
+                time.sleep(0.2)
+        return res
+
+    def idle(self):
+        """Both programs in the tray at once, start box dismissed, no input."""
+        ours_exe = os.path.join(self.ours_folder(), "quenvar.exe")
+        base_exe = os.path.join(self.runs, "baseline", "baseline.exe")
+        pids = {}
+        for k, exe, box in (("ours", ours_exe, BOX_OURS), ("baseline", base_exe, BOX_STANDARD)):
+            pid = self.driver.call("launch", winpath(exe), box)[0]
+            self.driver.call("dismiss", pid, box)
+            pids[k] = linux_pid(os.path.basename(exe), self.cfg.prefix)
+        time.sleep(2)
+        before = {k: cpu_ticks(p) for k, p in pids.items()}
+        log(f"idle: {self.a.idle} s with no input")
+        time.sleep(self.a.idle)
+        after = {k: cpu_ticks(p) for k, p in pids.items()}
+        self.clean()
+        return {k: after[k] - before[k] for k in pids}
+
+    def stop(self):
+        """10 clients in several folders among 40 other waiting processes."""
+        others = []
+        for n in range(4):
+            names = [(self.cfg.tor_exe, f"waiter{n}{m}.exe") for m in range(10)]
+            others.append((self.folder(f"others{n}", names), [d for _, d in names]))
+        for folder, names in others:
+            for name in names:
+                self.driver.call("spawn", winpath(os.path.join(folder, name)))
+        for folder, names in others:
+            wait_started(folder, len(names))
+        log("40 other processes up")
+        results = []
+        for rep in range(self.a.stop_reps):
+            ours = self.ours_folder()
+            with open(os.path.join(ours, "started.txt"), "w"):
+                pass
+            pid = self.driver.call("launch", winpath(os.path.join(ours, "quenvar.exe")), BOX_OURS)[0]
+            wait_started(ours, 1)  # the program's own client
+            extra = []
+            for n in range(9):
+                f = self.folder(f"client{n}", [(self.cfg.tor_exe, CLIENT)])
+                with open(os.path.join(f, "started.txt"), "w"):
+                    pass
+                self.driver.call("spawn", winpath(os.path.join(f, CLIENT)))
+                extra.append(f)
+            for f in extra:
+                wait_started(f, 1)
+            time.sleep(1)
+            ms, count = self.driver.call("stop", pid, CLIENT)
+            results.append((float(ms), int(count)))
+            log(f"stop {rep + 1}: {float(ms):.1f} ms for {count} clients")
+            self.driver.call("kill", pid)
+            self.clean()
+            time.sleep(0.5)
+        for folder, names in others:
+            for name in names:
+                self.driver.call("killname", name)
+        return results
+
+
+# --------------------------------------------------------------------------
+# Report
+
+
+def skin_bench(a):
+    exe = os.path.join(a.work, "bin", "skin_bench")
+    skin = os.path.join(a.build, "generated", "skin.bin")
+    out = subprocess.run([exe, "--benchmark_format=json"], env=dict(os.environ, QUENVAR_SKIN_BIN=skin),
+                         capture_output=True, text=True, check=True).stdout
+    import json
+    for b in json.loads(out)["benchmarks"]:
+        if b.get("aggregate_name") == "median":
+            scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0}[b["time_unit"]]
+            # CPU time: on a busy machine wall time also counts time taken away.
+            return b["cpu_time"] * scale, b["real_time"] * scale
+    raise RuntimeError("no median in the benchmark output")
+
+
+def row(rows, figure, ours, other, ratio, ok):
+    rows.append((figure, ours, other, ratio, "-" if ok is None else ("pass" if ok else "MISS")))
+
+
+def print_table(rows):
+    heads = ("figure", "ours", "baseline / target", "ratio", "result")
+    widths = [max(len(str(r[i])) for r in rows + [heads]) for i in range(5)]
+    line = "  ".join("-" * w for w in widths)
+    print(line)
+    print("  ".join(h.ljust(w) for h, w in zip(heads, widths)))
+    print(line)
+    for r in rows:
+        print("  ".join(str(c).ljust(w) for c, w in zip(r, widths)))
+    print(line)
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--build", default=os.environ.get("BENCH_BUILD", "/tmp/benchbuild"))
+    p.add_argument("--work", default=os.environ.get("BENCH_WORK"), help="default: BUILD/bench")
+    p.add_argument("--runs", type=int, default=10)
+    p.add_argument("--idle", type=float, default=30)
+    p.add_argument("--stop-reps", type=int, default=5)
+    p.add_argument("--settle", type=float, default=0.5, help="seconds after the box before reading memory")
+    p.add_argument("--no-build", action="store_true")
+    p.add_argument("--latin-baseline", action="store_true",
+                   help="baseline box in English (no CJK font) instead of the program's start text")
+    a = p.parse_args()
+    a.build = os.path.abspath(a.build)
+    a.work = os.path.abspath(a.work or os.path.join(a.build, "bench"))
+    started = time.monotonic()
+    load0 = os.getloadavg()
+    build(a)
+    built = time.monotonic()
+
+    skin_ms, skin_wall = skin_bench(a)
+    with Bench(a) as b:
+        start = b.startup()
+        idle = b.idle()
+        stops = b.stop()
+
+    med = {k: {m: statistics.median(v) for m, v in r.items()} for k, r in start.items()}
+    rows = []
+    for what, key in (("start-up to tray icon (ms, median)", "tray"),
+                      ("start-up to start box (ms, median)", "box")):
+        o, bl = med["ours"][key], med["baseline"][key]
+        row(rows, what, f"{o:.1f}", f"{bl:.1f} (<= 1.10x)", f"{o / bl:.2f}", o / bl <= 1.10)
+    o, bl = med["ours"]["cpu"], med["baseline"]["cpu"]
+    tick = 1000 // os.sysconf("SC_CLK_TCK")
+    row(rows, f"start-up CPU until box up ({tick} ms ticks, median, info)", f"{o:g}", f"{bl:g}",
+        f"{o / bl:.2f}" if bl else "-", None)
+    o, bl = med["ours"]["rss"], med["baseline"]["rss"]
+    row(rows, "memory, VmRSS with box up (KiB, median)", round(o), f"{round(bl)} (<= 1.15x)", f"{o / bl:.2f}", o / bl <= 1.15)
+    row(rows, f"idle CPU over {a.idle:g} s in tray (ticks)", idle["ours"], f"{idle['baseline']} (target 0)", "-",
+        idle["ours"] == 0)
+    i686 = os.path.getsize(os.path.join(a.build, "win-i686", "quenvar.exe"))
+    x64 = os.path.getsize(os.path.join(a.build, "win-x86_64", "quenvar.exe"))
+    bi686 = os.path.getsize(os.path.join(a.work, "bin", "baseline-i686.exe"))
+    row(rows, "size, i686 quenvar.exe (bytes)", i686, "307200 (300 KB)", f"{i686 / 307200:.2f}", i686 <= 307200)
+    row(rows, "size, x86_64 quenvar.exe (bytes, info)", x64, f"baseline i686 {bi686}", "-", None)
+    row(rows, f"skin inflate+parse, native (CPU ms, median; wall {skin_wall:.3f})", f"{skin_ms:.3f}", "1.000 (target)", f"{skin_ms:.2f}",
+        skin_ms <= 1.0)
+    stop_ms = statistics.median(ms for ms, _ in stops)
+    counts = sorted({c for _, c in stops})
+    bl = med["baseline"]["box"]
+    row(rows, f"stop, {'/'.join(map(str, counts))} clients among 40 (ms, median)", f"{stop_ms:.1f}",
+        f"{bl:.1f} baseline box (<= 1.00x)", f"{stop_ms / bl:.2f}", stop_ms / bl <= 1.0)
+
+    load1 = os.getloadavg()
+    print()
+    print(f"Quenvar benchmarks, baseline box text {'English' if a.latin_baseline else 'the start message (Chinese)'}, {a.runs} interleaved runs each, Wine {subprocess.run([b.cfg.wine, '--version'], capture_output=True, text=True).stdout.strip()} (x86_64 build), "
+          f"{os.cpu_count()} CPUs")
+    print_table(rows)
+    print(f"all start-up samples (ms): ours tray {fmt(start['ours']['tray'])}; box {fmt(start['ours']['box'])}")
+    print(f"                           baseline tray {fmt(start['baseline']['tray'])}; box {fmt(start['baseline']['box'])}")
+    print(f"stop samples (ms, clients): {', '.join(f'{ms:.0f}/{c}' for ms, c in stops)}")
+    print(f"load average 1/5/15 min: {load0[0]:.2f}/{load0[1]:.2f}/{load0[2]:.2f} at start, "
+          f"{load1[0]:.2f}/{load1[1]:.2f}/{load1[2]:.2f} at end")
+    print(f"time: build {built - started:.0f} s, measuring {time.monotonic() - built:.0f} s, "
+          f"total {time.monotonic() - started:.0f} s")
+    return 0
+
+
+def fmt(v):
+    return " ".join(f"{x:.0f}" for x in v)
+
+
+if __name__ == "__main__":
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    sys.exit(main())
