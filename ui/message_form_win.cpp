@@ -145,6 +145,7 @@ int MessageForm::showModal() {
     return app::kModalCancel;
   }
   SkinPopupMenu::closeOpen();
+  HWND previouslyActive = GetActiveWindow();
   enableOthers(false);
   ShowWindow(hwnd(), SW_SHOW);
   application.syncTaskbarButton();
@@ -157,6 +158,10 @@ int MessageForm::showModal() {
   if (result_ == 0) result_ = app::kModalCancel;
 
   enableOthers(true);
+  // The window that was active before the box gets the keyboard back.
+  if (previouslyActive != nullptr && IsWindowVisible(previouslyActive) && IsWindowEnabled(previouslyActive)) {
+    SetActiveWindow(previouslyActive);
+  }
   ShowWindow(hwnd(), SW_HIDE);
   application.syncTaskbarButton();
   destroy();

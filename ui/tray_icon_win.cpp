@@ -115,6 +115,7 @@ LRESULT TrayIcon::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == kCallbackMessage) {
     switch (LOWORD(lParam)) {
       case WM_RBUTTONDOWN:
+      case WM_RBUTTONDBLCLK:  // a quick second press is a press too
         openMenu();
         break;
       case WM_LBUTTONDBLCLK:

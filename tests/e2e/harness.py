@@ -16,6 +16,7 @@ Command line:
 
 import contextlib
 import fcntl
+import hashlib
 import json
 import os
 import selectors
@@ -216,14 +217,20 @@ def cleanup(cfg):
 # Wine prefix
 
 
-# Changed whenever the prefix set-up changes, so that old prefixes are rebuilt.
-PREFIX_VERSION = "3"
+# Follows the prefix recipe and this file's additions to it, so that a changed
+# recipe rebuilds old prefixes.
+PREFIX_EXTRAS = "managed=N"
+
+
+def _prefix_version():
+    with open(PREFIX_SCRIPT, "rb") as f:
+        return hashlib.sha256(f.read() + PREFIX_EXTRAS.encode()).hexdigest()[:16]
 
 
 def prefix_ready(marker):
     try:
         with open(marker) as f:
-            return f.read().strip() == PREFIX_VERSION
+            return f.read().strip() == _prefix_version()
     except OSError:
         return False
 
@@ -262,7 +269,7 @@ def ensure_prefix(cfg):
         if not os.path.exists(os.path.join(cfg.prefix, "system.reg")):
             raise HarnessError(f"Wine prefix creation failed, see {log}")
         with open(marker, "w") as f:
-            f.write(PREFIX_VERSION + "\n")
+            f.write(_prefix_version() + "\n")
 
 
 # --------------------------------------------------------------------------
