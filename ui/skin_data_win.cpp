@@ -71,6 +71,10 @@ bool SkinData::load(const CompressedStoredSkin& stored) {
   skin_ = loadSkin(data.data(), data.size());
   if (!skin_) return false;
   pictures_ = std::make_unique<SkinPictures>(*skin_);
+  // The bitmaps hold the pixels now; only the mask is read again (the outline).
+  for (std::size_t i = 0; i < skin_->pictures.size(); ++i) {
+    if (i != skin_->frame.mask) std::vector<std::uint8_t>().swap(skin_->pictures[i].bgra);
+  }
   frame_ = std::make_unique<SkinFramePainter>(*skin_, *pictures_);
   menu_ = std::make_unique<SkinMenuPainter>(*skin_, *pictures_);
   button_ = std::make_unique<SkinButtonPainter>(*skin_, *pictures_);
