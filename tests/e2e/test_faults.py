@@ -385,16 +385,25 @@ class DamagedSkin(FaultCase):
 class NarrowScreen(FaultCase):
     BUDGET = 60
 
+    def laid_out_box(self, app, text):
+        """The box once Wine reports its final rectangle: on a freshly resized
+        screen the first read can still give an empty one."""
+        def read():
+            box = self.wait_box(app, text)
+            left, _, right, _ = box["box"]["rect"]
+            return box if right > left else None
+        return wait_until(read, 5, what=f"the box of {text} laid out")
+
     def boxes_on_screen(self):
         """The start box and the refusal (the widest one-line message), read."""
         app = self.launch()
         read = {}
-        box = self.wait_box(app, STARTED)
+        box = self.laid_out_box(app, STARTED)
         read[STARTED] = box
         self.press_ok(box)
         self.wait_boxes_gone(app)
         self.click(app, START)
-        box = self.wait_box(app, REFUSED)
+        box = self.laid_out_box(app, REFUSED)
         read[REFUSED] = box
         self.press_ok(box)
         self.wait_boxes_gone(app)
@@ -425,7 +434,7 @@ class NarrowScreen(FaultCase):
                 self.assertEqual(height(label), height(wide[text]["label"]["rect"]), "wrapped")
                 self.assertEqual(width(label), width(wide[text]["label"]["rect"]))
                 button = narrow[text]["button"]["rect"]
-                self.assertTrue(box[0] <= button[0] and button[2] <= box[2], "OK button cut off")
+                self.assertTrue(box[0] <= button[0] and button[2] <= box[2], f"OK button cut off: box {box} button {button} work {work}")
 
 
 class LongUse(FaultCase):
