@@ -5,7 +5,6 @@ the end, a second copy, a damaged skin, a narrow screen and long use."""
 import os
 import selectors
 import subprocess
-import threading
 import time
 import unittest
 import zlib
@@ -206,18 +205,8 @@ class CancelledLogOff(FaultCase):
 
     def test_start_works_after_a_cancelled_logoff(self):
         app = self.start_and_confirm()
-        asker = self.s.second_probe()
+        asker, t, answer = self.ask_logoff(app)
         self.addCleanup(asker.close)
-        answer = {}
-
-        def query():
-            try:
-                answer["reply"] = asker.call("endsession", timeout=60, pid=app.pid,
-                                             phase="query", lparam=ENDSESSION_LOGOFF)
-            except ProbeError as e:
-                answer["error"] = e
-        t = threading.Thread(target=query, daemon=True)
-        t.start()
         self.press_ok(self.wait_box(app, STOPPED))
         t.join(30)
         self.assertFalse(t.is_alive(), "no answer to the log-off query")

@@ -39,6 +39,23 @@ class SpineCase(QuenvarCase):
         self.press_ok(box)
         self.assertEqual(self.wait_exit(app), 0)
 
+    def ask_logoff(self, app):
+        """Sends the log-off query from a second probe, since the answer waits
+        for the stop box; returns that probe, the asking thread and where its
+        answer lands."""
+        asker = self.s.second_probe()
+        answer = {}
+
+        def query():
+            try:
+                answer["reply"] = asker.call("endsession", timeout=60, pid=app.pid,
+                                             phase="query", lparam=ENDSESSION_LOGOFF)
+            except ProbeError as e:
+                answer["error"] = e
+        t = threading.Thread(target=query, daemon=True)
+        t.start()
+        return asker, t, answer
+
     def wait_boxes_gone(self, app):
         wait_until(lambda: not self.boxes(app), 10, what="the boxes to close")
 
@@ -256,18 +273,7 @@ class LogOff(SpineCase):
 
     def test_cancelled_logoff_keeps_it_running(self):
         app = self.start_and_confirm()
-        # The query blocks until the box is dismissed: ask from a second probe.
-        asker = self.s.second_probe()
-        answer = {}
-
-        def query():
-            try:
-                answer["reply"] = asker.call("endsession", timeout=60, pid=app.pid,
-                                             phase="query", lparam=ENDSESSION_LOGOFF)
-            except ProbeError as e:
-                answer["error"] = e
-        t = threading.Thread(target=query, daemon=True)
-        t.start()
+        asker, t, answer = self.ask_logoff(app)
         box = self.wait_box(app, STOPPED)
         time.sleep(1)
         self.assertTrue(t.is_alive(), f"query answered before the box was dismissed: {answer}")
