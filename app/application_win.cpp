@@ -134,6 +134,30 @@ void Application::handleMessage() {
     lifecycle_.quitMessageTaken();
     return;
   }
+  dispatch(msg);
+}
+
+bool Application::waitFor(HANDLE object, DWORD timeoutMs) {
+  const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+  for (;;) {
+    const ULONGLONG now = GetTickCount64();
+    const DWORD left = now < deadline ? static_cast<DWORD>(deadline - now) : 0;
+    const DWORD woke = MsgWaitForMultipleObjectsEx(1, &object, left, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    if (woke == WAIT_OBJECT_0) return true;
+    if (woke != WAIT_OBJECT_0 + 1) return WaitForSingleObject(object, 0) == WAIT_OBJECT_0;
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        lifecycle_.quitMessageTaken();
+      } else {
+        dispatch(msg);
+      }
+      if (WaitForSingleObject(object, 0) == WAIT_OBJECT_0) return true;
+    }
+  }
+}
+
+void Application::dispatch(MSG& msg) {
   if (ui::SkinPopupMenu* menu = ui::SkinPopupMenu::open()) {
     // An open menu takes its keys; a click anywhere else closes it unchosen.
     if (menu->takeKey(msg)) return;

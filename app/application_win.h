@@ -40,6 +40,9 @@ class Application final : public ui::Window, private LoopControl {
   int run();
   // Takes and dispatches one message; waits for it.
   void handleMessage();
+  // Waits for a kernel object, bounded, handling messages meanwhile; true when
+  // it was signalled. A quit message taken meanwhile sets the terminated mark.
+  bool waitFor(HANDLE object, DWORD timeoutMs);
   bool terminated() const { return lifecycle_.terminated(); }
   void terminate() { lifecycle_.terminate(); }
 
@@ -61,6 +64,7 @@ class Application final : public ui::Window, private LoopControl {
   LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
+  void dispatch(MSG& msg);
   void postQuit() override;
   void wake() override;
   void applyStartupShowCommand();

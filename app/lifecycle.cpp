@@ -20,11 +20,15 @@ void Lifecycle::closeRequestToApplication() {
 bool Lifecycle::queryEndSession(Closable& form) {
   bool canClose = true;
   form.closeQuery(canClose);
+  queryAnswered_ = canClose;
   return canClose;
 }
 
 void Lifecycle::endSession(bool goesAhead) {
+  const bool asked = queryAnswered_;
+  queryAnswered_ = false;
   if (!goesAhead) return;
+  if (!asked && stoppingForm_ != nullptr) stoppingForm_->sessionEndingUnasked();
   terminated_ = true;
   loop_.wake();
 }

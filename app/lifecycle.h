@@ -8,6 +8,9 @@ class Closable {
   // Asked before every close; `canClose` arrives true.
   virtual void closeQuery(bool& canClose) = 0;
   virtual void hideWindow() = 0;
+  // The session ends without having asked first: do what the close query
+  // would, without asking the user anything.
+  virtual void sessionEndingUnasked() = 0;
 
  protected:
   ~Closable() = default;
@@ -32,6 +35,8 @@ class Lifecycle {
   // The main form is set once its creation has returned; before that a close
   // only hides the form and the program goes on.
   void setMainForm(Closable* form) { mainForm_ = form; }
+  // The form whose close query stops the relay; known from its creation on.
+  void setStoppingForm(Closable* form) { stoppingForm_ = form; }
   Closable* mainForm() const { return mainForm_; }
 
   bool terminated() const { return terminated_; }
@@ -43,13 +48,16 @@ class Lifecycle {
   void closeRequestToApplication();
   // Shut-down query to a form: runs its close query, answers only afterwards.
   bool queryEndSession(Closable& form);
-  // Shut-down notice to the application window.
+  // Shut-down notice to the application window. A notice that the session
+  // ends without a query answered before it still has the relay stopped.
   void endSession(bool goesAhead);
 
  private:
   LoopControl& loop_;
   Closable* mainForm_ = nullptr;
+  Closable* stoppingForm_ = nullptr;
   bool terminated_ = false;
+  bool queryAnswered_ = false;
 };
 
 // What a modal message box returns.

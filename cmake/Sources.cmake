@@ -6,7 +6,10 @@ set(QUENVAR_CORE_SOURCES
   relay/controller.cpp
   relay/process_name.cpp
   relay/process_sweep.cpp
-  relay/program_paths.cpp
+  relay/helper_search.cpp
+  relay/proxy_backup.cpp
+  relay/registry_script.cpp
+  relay/reports.cpp
   resources/usage_text.cpp
   ui/frm_proxy_design.cpp
   ui/menu_model.cpp
@@ -29,6 +32,9 @@ set(QUENVAR_WIN_SOURCES
   app/main_win.cpp
   app/terminate_win.cpp
   relay/launcher_win.cpp
+  relay/settings_notice_win.cpp
+  relay/settings_store_win.cpp
+  relay/system_host_win.cpp
   relay/toolhelp_win.cpp
   ui/client_panel_win.cpp
   ui/form_win.cpp

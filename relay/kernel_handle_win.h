@@ -11,6 +11,14 @@ class KernelHandle {
   explicit KernelHandle(HANDLE h) : h_(h) {}
   KernelHandle(const KernelHandle&) = delete;
   KernelHandle& operator=(const KernelHandle&) = delete;
+  KernelHandle(KernelHandle&& other) noexcept : h_(other.h_) { other.h_ = nullptr; }
+  KernelHandle& operator=(KernelHandle&& other) noexcept {
+    if (this != &other) {
+      reset(other.h_);
+      other.h_ = nullptr;
+    }
+    return *this;
+  }
   ~KernelHandle() {
     if (valid()) CloseHandle(h_);
   }

@@ -2,42 +2,33 @@
 
 #include <shellapi.h>
 
-#include <string>
-
-#include "relay/kernel_handle_win.h"
-#include "relay/program_paths.h"
-
 namespace relay {
 namespace {
 
-constexpr const wchar_t* kClient = L"tor.exe";
-constexpr const wchar_t* kInScript = L"in.reg";
-constexpr const wchar_t* kOutScript = L"out.reg";
 constexpr const wchar_t* kRegistryEditor = L"\\regedit.exe";
+constexpr const wchar_t* kSearchPathVariable = L"PATH";
+constexpr DWORD kEndWaitMs = 5000;
 
-std::wstring programFolder() {
+std::wstring modulePath() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
     if (n == 0) return {};
     if (n < path.size()) {
       path.resize(n);
-      break;
+      return path;
     }
     path.resize(path.size() * 2);
   }
-  path.resize(path.find_last_of(L'\\') + 1);
-  return path;
 }
 
-bool isFile(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-std::wstring helperFile(const wchar_t* name) {
-  const std::wstring folder = programFolder();
-  return besideProgram(folder, name, isFile(folder + name));
+std::wstring environmentVariable(const wchar_t* name) {
+  const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
+  if (size == 0) return {};
+  std::wstring value(size, L'\0');
+  const DWORD n = GetEnvironmentVariableW(name, value.data(), size);
+  value.resize(n < size ? n : 0);
+  return value;
 }
 
 std::wstring registryEditor() {
@@ -47,27 +38,90 @@ std::wstring registryEditor() {
   return std::wstring(windows, n) + kRegistryEditor;
 }
 
-}  // namespace
-
-void openClient(HWND owner) {
-  ShellExecuteW(owner, L"open", helperFile(kClient).c_str(), nullptr, nullptr, SW_HIDE);
+bool fileIdentity(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
+  KernelHandle file(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return file.valid() && GetFileInformationByHandle(file.get(), &info);
 }
 
-void importScript(Script script) {
-  const std::wstring editor = registryEditor();
-  if (editor.empty()) return;
-  std::wstring commandLine = silentImportCommandLine(helperFile(script == Script::In ? kInScript : kOutScript));
+}  // namespace
 
+bool SystemFileSystem::isFile(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool SystemFileSystem::sameFile(const std::wstring& a, const std::wstring& b) {
+  BY_HANDLE_FILE_INFORMATION first{};
+  BY_HANDLE_FILE_INFORMATION second{};
+  if (fileIdentity(a, first) && fileIdentity(b, second)) {
+    return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+  }
+  return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+ProgramPlace programPlace() {
+  ProgramPlace place;
+  place.file = modulePath();
+  const auto cut = place.file.find_last_of(L'\\');
+  if (cut != std::wstring::npos) place.folder = place.file.substr(0, cut + 1);
+  place.searchPath = environmentVariable(kSearchPathVariable);
+  return place;
+}
+
+LaunchResult launchClient(HWND owner, const std::wstring& path, KernelHandle& process) {
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  // The process is wanted; a failure is ours to report, not the shell's.
+  info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+  info.hwnd = owner;
+  info.lpVerb = L"open";
+  info.lpFile = path.c_str();
+  info.nShow = SW_HIDE;
+  if (!ShellExecuteExW(&info)) return {false, GetLastError()};
+  process.reset(info.hProcess);
+  return {true, 0};
+}
+
+ClientStatus clientStatus(const KernelHandle& process) {
+  DWORD code = 0;
+  // No process to look at (the shell started it some other way): assume it runs.
+  if (!process.valid() || !GetExitCodeProcess(process.get(), &code) || code == STILL_ACTIVE) return {true, 0};
+  return {false, code};
+}
+
+KernelHandle startImport(const std::wstring& script, DWORD& error) {
+  error = 0;
+  const std::wstring editor = registryEditor();
+  if (editor.empty()) {
+    error = ERROR_PATH_NOT_FOUND;
+    return {};
+  }
+  std::wstring commandLine = silentImportCommandLine(script);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = SW_HIDE;
   PROCESS_INFORMATION info{};
-  if (CreateProcessW(editor.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                     &info)) {
-    KernelHandle process(info.hProcess);
-    KernelHandle thread(info.hThread);
+  if (!CreateProcessW(editor.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &info)) {
+    error = GetLastError();
+    return {};
   }
+  KernelHandle thread(info.hThread);
+  return KernelHandle(info.hProcess);
+}
+
+ImportResult importOutcome(const KernelHandle& editor, bool finished) {
+  if (!finished) {
+    TerminateProcess(editor.get(), 1);
+    WaitForSingleObject(editor.get(), kEndWaitMs);
+    return {ImportResult::Status::TimedOut, 0};
+  }
+  DWORD code = 0;
+  if (!GetExitCodeProcess(editor.get(), &code)) return {ImportResult::Status::Failed, GetLastError()};
+  return {code == 0 ? ImportResult::Status::Imported : ImportResult::Status::Failed, code};
 }
 
 }  // namespace relay

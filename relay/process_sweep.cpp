@@ -4,15 +4,19 @@
 
 namespace relay {
 
-void endClientProcesses(ProcessList& processes) {
-  if (!processes.takeSnapshot()) return;
+SweepResult endClientProcesses(ProcessList& processes, std::uint32_t selfId) {
+  SweepResult result;
+  if (!processes.takeSnapshot()) {
+    result.listed = false;
+    return result;
+  }
   ProcessList::Entry entry;
   for (bool more = processes.first(entry); more; more = processes.next(entry)) {
-    if (entry.exeFile != nullptr && isClientImage(entry.exeFile, entry.capacity)) {
-      processes.terminate(entry.processId);
-    }
+    if (entry.processId == selfId || entry.exeFile == nullptr) continue;
+    if (isClientImage(entry.exeFile, entry.capacity) && !processes.terminate(entry.processId)) ++result.notEnded;
   }
   processes.releaseSnapshot();
+  return result;
 }
 
 }  // namespace relay

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "relay/controller.h"
+
 namespace relay {
 
 // The process list as the sweep sees it: a snapshot walked from first to last.
@@ -19,14 +21,15 @@ class ProcessList {
   virtual bool first(Entry& entry) = 0;
   virtual bool next(Entry& entry) = 0;
   virtual void releaseSnapshot() = 0;
-  // Open with all access, end with exit code 0, release; failures are ignored.
-  virtual void terminate(std::uint32_t processId) = 0;
+  // Ends the process with exit code 0; true when it is ended or already gone.
+  virtual bool terminate(std::uint32_t processId) = 0;
 
  protected:
   ~ProcessList() = default;
 };
 
-// Ends every process whose image is the relay client's, whoever started it.
-void endClientProcesses(ProcessList& processes);
+// Ends every process whose image is the relay client's, whoever started it,
+// except this program itself, whatever its file is called.
+SweepResult endClientProcesses(ProcessList& processes, std::uint32_t selfId);
 
 }  // namespace relay

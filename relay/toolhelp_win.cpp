@@ -3,8 +3,11 @@
 namespace relay {
 namespace {
 
-constexpr DWORD kSnapshotContents = 15;  // processes, threads, heaps, modules
-constexpr DWORD kAllAccess = 0x1F0FFF;
+// The walk reads the process list alone; the wider snapshot also fails where
+// this one works (a 32-bit program on a 64-bit system, say).
+constexpr DWORD kSnapshotContents = TH32CS_SNAPPROCESS;
+// The system asks for a retry when the list changed while it was being taken.
+constexpr int kSnapshotTries = 5;
 constexpr UINT kEndedExitCode = 0;
 
 using CreateSnapshotFn = HANDLE(WINAPI*)(DWORD, DWORD);
@@ -39,7 +42,10 @@ const ToolHelp& toolHelp() {
 
 bool ToolHelpProcessList::takeSnapshot() {
   if (!toolHelp().available()) return false;
-  snapshot_.reset(toolHelp().createSnapshot(kSnapshotContents, 0));
+  for (int attempt = 0; attempt < kSnapshotTries; ++attempt) {
+    snapshot_.reset(toolHelp().createSnapshot(kSnapshotContents, 0));
+    if (snapshot_.valid() || GetLastError() != ERROR_BAD_LENGTH) break;
+  }
   return snapshot_.valid();
 }
 
@@ -61,9 +67,11 @@ bool ToolHelpProcessList::next(Entry& entry) { return fill(toolHelp().next(snaps
 
 void ToolHelpProcessList::releaseSnapshot() { snapshot_.reset(); }
 
-void ToolHelpProcessList::terminate(std::uint32_t processId) {
-  KernelHandle process(OpenProcess(kAllAccess, TRUE, processId));
-  if (process.valid()) TerminateProcess(process.get(), kEndedExitCode);
+bool ToolHelpProcessList::terminate(std::uint32_t processId) {
+  KernelHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, processId));
+  // An unknown id: the process ended between the snapshot and now.
+  if (!process.valid()) return GetLastError() == ERROR_INVALID_PARAMETER;
+  return TerminateProcess(process.get(), kEndedExitCode) != FALSE;
 }
 
 }  // namespace relay

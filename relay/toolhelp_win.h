@@ -16,7 +16,7 @@ class ToolHelpProcessList final : public ProcessList {
   bool first(Entry& entry) override;
   bool next(Entry& entry) override;
   void releaseSnapshot() override;
-  void terminate(std::uint32_t processId) override;
+  bool terminate(std::uint32_t processId) override;
 
  private:
   bool fill(BOOL found, Entry& entry);

@@ -16,6 +16,51 @@ inline constexpr const wchar_t* kAbout =
     L"您无需对浏览器进行任何设置即可以实现无限制地浏\r"
     L"览互联网的内容！";
 
+// What went wrong when starting or stopping: the pieces relay/reports.cpp
+// puts together, one line each (lines break at a single carriage return).
+inline constexpr const wchar_t* kStartFailed = L"代理没有开启。";
+inline constexpr const wchar_t* kStopTrouble = L"停止代理时出现了问题：";
+inline constexpr const wchar_t* kClientNotFound = L"找不到 Tor 客户端 tor.exe。";
+inline constexpr const wchar_t* kLookedIn = L"已查找的位置：";
+inline constexpr const wchar_t* kAndSearchPath = L"以及系统搜索路径（PATH）中的各个文件夹。";
+inline constexpr const wchar_t* kPutClientBeside = L"请把 tor.exe 放到本程序所在的文件夹，然后再启动代理。";
+inline constexpr const wchar_t* kInScriptNotFound = L"找不到注册表脚本 in.reg。";
+inline constexpr const wchar_t* kPutInScriptBack = L"请把随本程序发布的 in.reg 放回本程序所在的文件夹，然后再启动代理。";
+inline constexpr const wchar_t* kClientDidNotRun = L"Tor 客户端无法运行：";
+inline constexpr const wchar_t* kCheckClient = L"请确认这是一个完整、可以运行的 tor.exe，然后再启动代理。";
+inline constexpr const wchar_t* kClientEndedAtOnce = L"Tor 客户端启动后立即退出了（退出代码 %）：";
+inline constexpr const wchar_t* kCheckClientRuns =
+    L"请检查 tor.exe 能否单独正常运行（例如端口 9050 是否已被其他程序占用），然后再启动代理。";
+inline constexpr const wchar_t* kCannotSave = L"无法保存您现在的代理设置，所以没有修改它们。";
+inline constexpr const wchar_t* kCheckRegistryAccess =
+    L"请确认可以修改注册表 HKEY_CURRENT_USER\\Software\\Quenvar，然后再启动代理。";
+inline constexpr const wchar_t* kImportFailed = L"注册表编辑器没有导入 %（退出代码 %）：";
+inline constexpr const wchar_t* kImportTimedOut = L"注册表编辑器在 15 秒内没有导入完 %：";
+inline constexpr const wchar_t* kNotAScript =
+    L"% 不是注册表脚本（它应以“Windows Registry Editor Version 5.00”开头）：";
+inline constexpr const wchar_t* kImportNoEffect = L"导入 % 之后，浏览器的代理仍然没有打开：";
+inline constexpr const wchar_t* kEditorDidNotRun = L"无法运行注册表编辑器（%）：";
+inline constexpr const wchar_t* kCheckInScript = L"请检查 in.reg 是否完整，然后再启动代理。";
+inline constexpr const wchar_t* kNoProcessList = L"无法取得正在运行的程序列表，tor.exe 可能还在运行。";
+inline constexpr const wchar_t* kClientsNotEnded = L"有 % 个 tor.exe 进程无法结束。";
+inline constexpr const wchar_t* kEndClientsYourself = L"请在任务管理器中结束 tor.exe。";
+inline constexpr const wchar_t* kOutScriptNotFound = L"找不到注册表脚本 out.reg。";
+inline constexpr const wchar_t* kPutOutScriptBack = L"请把随本程序发布的 out.reg 放回这个文件夹，然后再停止代理一次。";
+inline constexpr const wchar_t* kCannotRestore = L"无法把您原来的代理设置写回注册表。";
+inline constexpr const wchar_t* kStopAgain =
+    L"请再停止代理一次；如果问题依旧，请在“Internet 选项”中关闭代理服务器。";
+inline constexpr const wchar_t* kBrowserUnchanged = L"浏览器的代理设置没有改变。";
+inline constexpr const wchar_t* kBrowserRestored = L"浏览器的代理设置已经恢复成启动代理之前的样子。";
+inline constexpr const wchar_t* kBrowserProxyOff = L"浏览器的代理已经关闭。";
+inline constexpr const wchar_t* kBrowserProxyOffNotYours = L"浏览器的代理已经关闭，但没能恢复您原来的代理设置。";
+inline constexpr const wchar_t* kBrowserNotRestored = L"浏览器的代理设置没有恢复。";
+// Why a program could not be run, by the system's error code.
+inline constexpr const wchar_t* kErrorFileNotFound = L"文件不存在";
+inline constexpr const wchar_t* kErrorAccessDenied = L"没有权限";
+inline constexpr const wchar_t* kErrorNotAProgram = L"不是有效的 Windows 程序";
+inline constexpr const wchar_t* kErrorNeedsElevation = L"需要管理员权限";
+inline constexpr const wchar_t* kErrorOther = L"系统错误 %";
+
 inline constexpr const wchar_t* kCaptionInformation = L"信息";
 inline constexpr const wchar_t* kCaptionError = L"错误";
 inline constexpr const wchar_t* kOk = L"确定";

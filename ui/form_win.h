@@ -18,6 +18,7 @@ class Form : public Window, public app::Closable {
   // Every close of the form: close query, then hide or terminate.
   void close();
   void hideWindow() override;
+  void sessionEndingUnasked() override {}
   bool visible() const { return hwnd() != nullptr && IsWindowVisible(hwnd()); }
   // Takes effect the first time the form is shown.
   void setWindowState(State state) { state_ = state; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "relay/controller.h"
+#include "relay/system_host_win.h"
 #include "ui/client_panel_win.h"
 #include "ui/form_win.h"
 #include "ui/gdi_win.h"
@@ -14,9 +15,9 @@
 
 // The main window: owner of every component, home of the handlers and of the
 // relay service's start and stop.
-class TFrmProxy final : public ui::Form, private relay::Host {
+class TFrmProxy final : public ui::Form {
  public:
-  TFrmProxy() = default;
+  TFrmProxy();
   ~TFrmProxy() override;
 
   // Builds the window hidden, brings its components into being, lets them
@@ -54,6 +55,7 @@ class TFrmProxy final : public ui::Form, private relay::Host {
 
  protected:
   void closeQuery(bool& canClose) override { FormCloseQuery(canClose); }
+  void sessionEndingUnasked() override;
   LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
@@ -63,16 +65,15 @@ class TFrmProxy final : public ui::Form, private relay::Host {
   ui::SkinButton& button(design::Command command);
   void onDrawItem(const DRAWITEMSTRUCT& item);
 
-  void openClient() override;
-  void importScript(relay::Script script) override;
-  void endClientProcesses() override;
-  void showMessage(std::wstring_view text, relay::MessageKind kind) override;
+  void showMessage(std::wstring_view text, relay::MessageKind kind);
 
   ui::ClientPanel client_;
   ui::Font labelFont_;
   ui::Font buttonFont_;
   ui::PlainButtonPainter plainButtons_;
   const ui::ButtonPainter* buttonPainter_ = &plainButtons_;
+  relay::SystemHost relayHost_;
+  relay::Controller controller_;
 };
 
 // Refers to the main window from before its construction to the end.

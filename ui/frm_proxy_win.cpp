@@ -1,9 +1,6 @@
 #include "ui/frm_proxy.h"
 
 #include "app/application_win.h"
-#include "relay/launcher_win.h"
-#include "relay/process_sweep.h"
-#include "relay/toolhelp_win.h"
 #include "resources/texts.h"
 #include "resources/usage_text.h"
 #include "ui/frm_proxy_design.h"
@@ -29,6 +26,12 @@ int buttonId(design::Command command) { return kFirstButtonId + static_cast<int>
 
 }  // namespace
 
+TFrmProxy::TFrmProxy()
+    : relayHost_([this] { return hwnd(); },
+                 [](HANDLE object, DWORD timeoutMs) { return app::application().waitFor(object, timeoutMs); },
+                 [this](std::wstring_view text, relay::MessageKind kind) { showMessage(text, kind); }),
+      controller_(bsTrayIcon1.Tag, relayHost_) {}
+
 TFrmProxy::~TFrmProxy() { destroy(); }
 
 void TFrmProxy::build() {
@@ -52,6 +55,7 @@ void TFrmProxy::build() {
   bsTrayIcon1.PopupMenu = &bsSkinPopupMenu1;
   bsTrayIcon1.Form = hwnd();
   application.setMinimizeHandler([this] { bsTrayIcon1.applicationMinimized(); });
+  application.lifecycle().setStoppingForm(this);
   bsTrayIcon1.loaded();
 
   FormCreate();
@@ -186,18 +190,11 @@ void TFrmProxy::N6Click() {
   bsSkinMessage1.ShowMessageBox(texts::kAbout, ui::MessageKind::Information, ui::MessageButtons::Ok, 0);
 }
 
-void TFrmProxy::excute_() { relay::start(bsTrayIcon1.Tag, *this); }
+void TFrmProxy::excute_() { controller_.start(); }
 
-void TFrmProxy::exit_() { relay::stop(bsTrayIcon1.Tag, *this); }
+void TFrmProxy::exit_() { controller_.stop(); }
 
-void TFrmProxy::openClient() { relay::openClient(hwnd()); }
-
-void TFrmProxy::importScript(relay::Script script) { relay::importScript(script); }
-
-void TFrmProxy::endClientProcesses() {
-  relay::ToolHelpProcessList processes;
-  relay::endClientProcesses(processes);
-}
+void TFrmProxy::sessionEndingUnasked() { controller_.stop(relay::Controller::Report::Quiet); }
 
 void TFrmProxy::showMessage(std::wstring_view text, relay::MessageKind kind) {
   bsSkinMessage1.ShowMessageBox(text, static_cast<ui::MessageKind>(kind), ui::MessageButtons::Ok, 0);

@@ -61,11 +61,12 @@ NOTIFYICONDATAW TrayIcon::iconData(UINT flags) const {
 void TrayIcon::addIcon() {
   if (hwnd() == nullptr) return;
   NOTIFYICONDATAW data = iconData(NIF_MESSAGE | NIF_ICON | NIF_TIP);
-  added_ = Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
+  // An add refused because the icon is still there leaves it ours to delete.
+  added_ = Shell_NotifyIconW(NIM_ADD, &data) != FALSE || Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
 }
 
 void TrayIcon::removeIcon() {
-  if (!added_) return;
+  if (hwnd() == nullptr) return;
   NOTIFYICONDATAW data = iconData(0);
   Shell_NotifyIconW(NIM_DELETE, &data);
   added_ = false;
@@ -127,8 +128,8 @@ LRESULT TrayIcon::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   if (message == taskbarCreatedMessage() && message != 0) {
-    // The shell's notification area was made anew: our icon is gone from it.
-    added_ = false;
+    // The shell's notification area was made anew: our icon is normally gone
+    // from it, though the broadcast may also come while it is still there.
     addIcon();
     return 0;
   }

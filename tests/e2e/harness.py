@@ -443,20 +443,24 @@ class Session:
             shutil.copy2(self.cfg.tor_exe, os.path.join(folder, "tor.exe"))
         return folder
 
-    def _spawn(self, args, cwd, log_path):
+    def _spawn(self, args, cwd, log_path, env=None):
         # Under the lock, so that nothing starts once close() has begun.
         with self._lock:
             self._check_open()
             with open(log_path, "ab") as log:
-                proc = subprocess.Popen([self.cfg.wine] + list(args), env=self.env, cwd=cwd,
+                proc = subprocess.Popen([self.cfg.wine] + list(args), env=env or self.env, cwd=cwd,
                                         stdin=subprocess.DEVNULL, stdout=log,
                                         stderr=subprocess.STDOUT)
             self.background.append(proc)
             return proc
 
-    def start_app(self, folder, exe="quenvar.exe"):
-        proc = self._spawn([os.path.join(folder, exe)], folder,
-                           os.path.join(folder, exe + ".log"))
+    def start_app(self, folder, exe="quenvar.exe", cwd=None, extra_env=None):
+        """Starts the program in folder; its current directory is the folder
+        unless cwd names another, and extra_env adds to Wine's environment
+        (WINEPATH, say, for the program's search path)."""
+        env = dict(self.env, **extra_env) if extra_env else None
+        proc = self._spawn([os.path.join(folder, exe)], cwd or folder,
+                           os.path.join(folder, exe + ".log"), env)
         app = App(proc, folder, exe)
         self.apps.append(app)
         return app
@@ -517,6 +521,9 @@ class QuenvarCase(unittest.TestCase):
     TRAY_CLASS = "QuenvarTrayIcon"
     BOX_CLASS = "QuenvarMessageBox"
     INET_KEY = r"Software\Microsoft\Windows\CurrentVersion\Internet Settings"
+    # Where the program keeps the user's own proxy settings while the relay is on.
+    SAVED_KEY = r"Software\Quenvar\SavedProxySettings"
+    PROXY_VALUES = ("ProxyEnable", "ProxyServer", "ProxyOverride", "AutoConfigURL")
 
     cfg = None
 
@@ -526,9 +533,13 @@ class QuenvarCase(unittest.TestCase):
         self.s = Session(self.cfg, self.id().split(".", 1)[-1], self.BUDGET)
         self.addCleanup(self.s.close)
         self.probe = self.s.probe
-        # Each test sees the program's own registry import, not a former one.
-        for v in ("ProxyEnable", "ProxyServer", "ProxyOverride"):
+        # Each test sees the program's own registry import, not a former one,
+        # and no copy of settings kept by a former run.
+        # The user's own setting is a fresh system's: a proxy switched off.
+        for v in self.PROXY_VALUES:
             self.probe.call("regdel", key=self.INET_KEY, value=v)
+        self.probe.call("regset", key=self.INET_KEY, value="ProxyEnable", dword=0)
+        self.probe.call("regdelkey", key=r"Software\Quenvar")
 
     def tearDown(self):
         outcome = getattr(self, "_outcome", None)
@@ -544,9 +555,9 @@ class QuenvarCase(unittest.TestCase):
 
     # -- program -------------------------------------------------------------
 
-    def launch(self, exe="quenvar.exe", sub="app", **folder_opts):
+    def launch(self, exe="quenvar.exe", sub="app", cwd=None, extra_env=None, **folder_opts):
         folder = self.s.prepare_folder(sub=sub, exe=exe, **folder_opts)
-        app = self.s.start_app(folder, exe)
+        app = self.s.start_app(folder, exe, cwd=cwd, extra_env=extra_env)
         app.pid = wait_until(lambda: self._pid_of(app), 20, what=f"process {exe}")
         return app
 
@@ -641,8 +652,15 @@ class QuenvarCase(unittest.TestCase):
         return procs
 
     def proxy_settings(self):
+        """The browser's proxy values, by name (the others in the key left out)."""
         reply = self.probe.call("reg", key=self.INET_KEY)
-        return {v["name"]: v.get("data", v.get("hex")) for v in reply["values"]}
+        return {v["name"]: v.get("data", v.get("hex")) for v in reply["values"]
+                if v["name"] in self.PROXY_VALUES}
+
+    @staticmethod
+    def windows_path(path):
+        """A Linux path as the program sees it under Wine."""
+        return "Z:" + os.path.abspath(path).replace("/", "\\")
 
     def screenshot(self, name):
         return self.s.screenshot(os.path.join(self.cfg.work, "screenshots", name))

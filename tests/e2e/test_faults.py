@@ -1,5 +1,4 @@
-"""End-to-end tests of the program in bad conditions: missing files, many or
-stubborn relay clients, a dying shell, a cancelled log-off, stacked boxes at
+"""End-to-end tests of the program in bad conditions: many or stubborn relay clients, a dying shell, a cancelled log-off, stacked boxes at
 the end, a second copy, a damaged skin, a narrow screen and long use."""
 
 import os
@@ -15,6 +14,10 @@ from test_spine import INFO, OK, STARTED, STOPPED, SpineCase
 
 ERROR = "错误"
 REFUSED = "自动代理服务已经开启，不需要重新操作！"
+# A stop that ended every client but one it was refused; the settings went back.
+RESTORED = "浏览器的代理设置已经恢复成启动代理之前的样子。"
+STUBBORN = "\r".join(["停止代理时出现了问题：", "有 1 个 tor.exe 进程无法结束。", RESTORED,
+                       "请在任务管理器中结束 tor.exe。"])
 START, STOP, EXIT = 101, 102, 103
 PANEL_CLASS = "TFrmProxyClient"
 SC_RESTORE = 0xF120
@@ -51,39 +54,6 @@ class FaultCase(SpineCase):
 
     def wait_no_tor(self, timeout=10):
         wait_until(lambda: not self.tor_processes(), timeout, what="every TOR.EXE to end")
-
-
-class MissingFiles(FaultCase):
-    BUDGET = 90
-
-    def test_each_missing_file_still_confirms_and_ends_cleanly(self):
-        # missing file, relays after the start, ProxyEnable after the start
-        # (None: not imported, not checked), ProxyEnable after the stop
-        cases = [("tor.exe", 0, 1, 0), ("in.reg", 1, None, 0), ("out.reg", 1, 1, 1)]
-        for n, (missing, relays, after_start, after_stop) in enumerate(cases):
-            with self.subTest(missing=missing):
-                self.probe.call("regdel", key=self.INET_KEY, value="ProxyEnable")
-                app = self.launch(sub=f"app{n}", drop=(missing,))
-                box = self.wait_box(app, STARTED)
-                self.assertEqual((box["caption"], box["button"]["text"]), (INFO, OK))
-                self.press_ok(box)
-                self.wait_boxes_gone(app)
-                self.assertEqual(len(self.tor_processes()), relays, self.processes())
-                if after_start is not None:
-                    self.wait_proxy(after_start)
-
-                self.answer(app, STOP, STOPPED)
-                self.wait_no_tor()
-                if missing == "out.reg":
-                    # Nothing to import: the start's setting must survive the stop.
-                    time.sleep(1)
-                    self.assertEqual(self.proxy_settings().get("ProxyEnable"), after_stop)
-                else:
-                    self.wait_proxy(after_stop)
-                self.assertRunning(app)
-
-                self.exit_by_button(app)
-                self.assertEqual(self.tray_icons(), [])
 
 
 class ManyClients(FaultCase):
@@ -146,8 +116,8 @@ class UnendableClient(FaultCase):
         self.wait_proxy(1)
         self.assertEqual(len(self.tor_processes()), 3)
         self.click(app, STOP)
-        box = self.wait_box(app, STOPPED)
-        self.assertEqual(box["caption"], INFO)
+        box = self.wait_box(app, STUBBORN)
+        self.assertEqual(box["caption"], ERROR)
         self.wait_proxy(0)
         wait_until(lambda: [p["pid"] for p in self.tor_processes()] == [guarded_pid], 10,
                    what="only the guarded client left")
@@ -156,8 +126,10 @@ class UnendableClient(FaultCase):
         self.wait_boxes_gone(app)
         self.assertEqual(guarded.call("ping")["pid"], guarded_pid)
 
-        # A second stop meets the same refusal and still answers.
-        self.answer(app, STOP, STOPPED)
+        # A second stop meets the same refusal and still answers; with the
+        # user's copy already back, out.reg alone switches the proxy off.
+        self.answer(app, STOP, STUBBORN.replace(RESTORED, "浏览器的代理已经关闭。"), caption=ERROR)
+        guarded.close()
         self.exit_by_button(app)
 
 

@@ -101,7 +101,7 @@ class SpineCase(QuenvarCase):
         self.assertEqual(self.visible_windows(app), [])
 
     def wait_proxy(self, enabled):
-        """Waits for the registry script's import, which the program does not wait for."""
+        """Waits until ProxyEnable has this value (the imports end before the box)."""
         def imported():
             settings = self.proxy_settings()
             return settings if settings.get("ProxyEnable") == enabled else None
@@ -216,36 +216,6 @@ class Close(SpineCase):
             self.assertIsNone(procs[name].poll(), f"{name} was ended")
         for _, name in doomed:
             self.assertEqual(procs[name].wait(10), 0, f"exit code of the ended {name}")
-
-
-class MissingFiles(SpineCase):
-    def test_missing_relay_client_still_confirms(self):
-        app = self.launch(with_tor=False)
-        box = self.wait_box(app, STARTED)
-        self.assertInformation(box, STARTED)
-        self.assertEqual(self.wait_proxy(1)["ProxyServer"], "socks=127.0.0.1:9050")
-        self.assertEqual(self.tor_processes(), [])
-        self.press_ok(box)
-        self.wait_boxes_gone(app)
-        self.assertRunning(app)
-        self.close_main(app)
-        self.finish(app)
-        self.wait_proxy(0)
-
-    def test_missing_registry_scripts_still_confirm(self):
-        app = self.launch(drop=("in.reg", "out.reg"))
-        box = self.wait_box(app, STARTED)
-        self.assertInformation(box, STARTED)
-        self.assertEqual(len(self.tor_processes()), 1)
-        self.press_ok(box)
-        self.wait_boxes_gone(app)
-        self.close_main(app)
-        box = self.wait_box(app, STOPPED)
-        self.assertInformation(box, STOPPED)
-        self.wait_no_tor()
-        self.press_ok(box)
-        self.assertEqual(self.wait_exit(app), 0)
-        self.assertNotIn("ProxyEnable", self.proxy_settings())
 
 
 class LogOff(SpineCase):

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "relay/controller.h"
@@ -9,85 +12,299 @@
 
 namespace {
 
-// Records what the controller asked for, in order, and what the flag was when
-// each message came up.
-class RecordingHost final : public relay::Host {
- public:
-  explicit RecordingHost(const int& flag) : flag_(flag) {}
+using relay::ImportResult;
+using relay::MessageKind;
+using Calls = std::vector<std::string>;
 
-  std::vector<std::string> calls;
-  std::vector<std::wstring> messages;
-  std::vector<int> flagAtMessage;
+const std::wstring kFolder = L"C:\\Apps\\Quenvar\\";
+const ImportResult kImported{ImportResult::Status::Imported, 0};
+const ImportResult kRejected{ImportResult::Status::Failed, 1};
+
+// Plays the system: answers each step as set up, records the steps in order,
+// and can run something "while waiting" for an import or a box, as the
+// program's nested message loops do.
+class FakeHost final : public relay::Host {
+ public:
+  explicit FakeHost(const int& flag) : flag_(&flag) {}
+
+  bool clientThere = true;
+  bool inThere = true;
+  bool outThere = true;
+  bool inIsScript = true;
+  bool outIsScript = true;
+  bool switchedOn = true;
+  relay::LaunchResult launch{true, 0};
+  relay::SaveResult save = relay::SaveResult::Saved;
+  std::deque<ImportResult> imports;  // answers in order; imported when empty
+  relay::ClientStatus status{true, 0};
+  relay::SweepResult sweep;
+  relay::RestoreResult restore = relay::RestoreResult::Restored;
+
+  std::function<void()> whileImporting;
   std::function<void()> whileBoxOpen;
 
-  void openClient() override { calls.push_back("open client"); }
-  void importScript(relay::Script s) override { calls.push_back(s == relay::Script::In ? "import in" : "import out"); }
-  void endClientProcesses() override { calls.push_back("sweep"); }
-  void showMessage(std::wstring_view text, relay::MessageKind kind) override {
-    calls.push_back(kind == relay::MessageKind::Error ? "error box" : "information box");
+  Calls calls;
+  std::vector<std::wstring> messages;
+  std::vector<MessageKind> kinds;
+  std::vector<int> flagAtMessage;
+
+  std::wstring programFolder() override { return kFolder; }
+  std::optional<std::wstring> findClient() override {
+    calls.push_back("find client");
+    return clientThere ? std::optional<std::wstring>(kFolder + L"tor.exe") : std::nullopt;
+  }
+  std::optional<std::wstring> findScript(relay::Script s) override {
+    const bool in = s == relay::Script::In;
+    calls.push_back(in ? "find in" : "find out");
+    if (!(in ? inThere : outThere)) return std::nullopt;
+    return kFolder + (in ? L"in.reg" : L"out.reg");
+  }
+  bool isRegistryScript(const std::wstring& path) override {
+    const bool in = path.ends_with(L"in.reg");
+    calls.push_back(in ? "check in" : "check out");
+    return in ? inIsScript : outIsScript;
+  }
+  bool proxySwitchedOn() override {
+    calls.push_back("switched on?");
+    return switchedOn;
+  }
+  relay::LaunchResult launchClient(const std::wstring&) override {
+    calls.push_back("launch");
+    return launch;
+  }
+  relay::ClientStatus clientStatus() override {
+    calls.push_back("client status");
+    return status;
+  }
+  void endLaunchedClient() override { calls.push_back("end client"); }
+  void releaseClient() override { calls.push_back("release client"); }
+  ImportResult importScript(const std::wstring& path) override {
+    calls.push_back(path.ends_with(L"in.reg") ? "import in" : "import out");
+    if (whileImporting) std::exchange(whileImporting, nullptr)();
+    if (imports.empty()) return kImported;
+    const ImportResult r = imports.front();
+    imports.pop_front();
+    return r;
+  }
+  void finishImportInFlight() override { calls.push_back("finish import"); }
+  relay::SweepResult endClientProcesses() override {
+    calls.push_back("sweep");
+    return sweep;
+  }
+  relay::SaveResult saveUserSettings() override {
+    calls.push_back("save");
+    return save;
+  }
+  relay::RestoreResult restoreUserSettings() override {
+    calls.push_back("restore");
+    return restore;
+  }
+  void announceSettingsChanged() override { calls.push_back("announce"); }
+  void showMessage(std::wstring_view text, MessageKind kind) override {
+    calls.push_back(kind == MessageKind::Error ? "error box" : "information box");
     messages.emplace_back(text);
-    flagAtMessage.push_back(flag_);
-    if (whileBoxOpen) {
-      auto nested = std::move(whileBoxOpen);
-      nested();
-    }
+    kinds.push_back(kind);
+    flagAtMessage.push_back(*flag_);
+    if (whileBoxOpen) std::exchange(whileBoxOpen, nullptr)();
   }
 
  private:
-  const int& flag_;
+  const int* flag_;
 };
 
-using Calls = std::vector<std::string>;
-
-TEST(Controller, StartLaunchesImportsSetsTheFlagThenConfirms) {
+class ControllerTest : public ::testing::Test {
+ protected:
   int flag = 0;
-  RecordingHost host(flag);
-  relay::start(flag, host);
-  EXPECT_EQ(host.calls, (Calls{"open client", "import in", "information box"}));
-  EXPECT_EQ(host.messages, std::vector<std::wstring>{texts::kStarted});
-  EXPECT_EQ(host.flagAtMessage, std::vector<int>{1});
-  EXPECT_EQ(flag, 1);
+  FakeHost host{flag};
+  relay::Controller controller{flag, host};
+};
+
+const Calls kStartSteps = {"find client", "find in", "check in", "launch", "save", "import in", "switched on?",
+                           "announce", "client status", "release client"};
+const Calls kSwitchBack = {"find out", "check out", "import out", "restore", "announce"};
+
+Calls join(std::initializer_list<Calls> parts) {
+  Calls all;
+  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
 }
 
-TEST(Controller, SecondStartIsRefusedAndChangesNothing) {
+TEST_F(ControllerTest, StartLaunchesKeepsTheUserSettingsImportsChecksThenConfirms) {
+  controller.start();
+  EXPECT_EQ(host.calls, join({kStartSteps, {"information box"}}));
+  EXPECT_EQ(host.messages, std::vector<std::wstring>{texts::kStarted});
+  EXPECT_EQ(host.flagAtMessage, std::vector<int>{1});
+}
+
+TEST_F(ControllerTest, SecondStartIsRefusedAndChangesNothing) {
   for (int running : {1, 7, -1}) {
-    int flag = running;
-    RecordingHost host(flag);
-    relay::start(flag, host);
+    flag = running;
+    host.calls.clear();
+    controller.start();
     EXPECT_EQ(host.calls, (Calls{"error box"})) << running;
-    EXPECT_EQ(host.messages, std::vector<std::wstring>{texts::kAlreadyStarted});
+    EXPECT_EQ(host.messages.back(), texts::kAlreadyStarted);
     EXPECT_EQ(flag, running);
   }
 }
 
-TEST(Controller, StopRunsEveryStepWhateverTheFlag) {
+TEST_F(ControllerTest, AFailedStartSaysWhyLeavesTheFlagAtZeroAndUndoesWhatItDid) {
+  struct Case {
+    const char* what;
+    std::function<void(FakeHost&)> setUp;
+    Calls calls;
+    std::wstring saying;
+  };
+  const Case cases[] = {
+      {"no client", [](FakeHost& h) { h.clientThere = false; }, {"find client"}, texts::kClientNotFound},
+      {"no in.reg", [](FakeHost& h) { h.inThere = false; }, {"find client", "find in"}, texts::kInScriptNotFound},
+      {"in.reg no script", [](FakeHost& h) { h.inIsScript = false; }, {"find client", "find in", "check in"},
+       L"in.reg 不是注册表脚本"},
+      {"launch refused", [](FakeHost& h) { h.launch = {false, 193}; },
+       {"find client", "find in", "check in", "launch"}, texts::kErrorNotAProgram},
+      {"settings not kept", [](FakeHost& h) { h.save = relay::SaveResult::Failed; },
+       {"find client", "find in", "check in", "launch", "save", "end client"}, texts::kCannotSave},
+      {"in.reg rejected", [](FakeHost& h) { h.imports = {kRejected}; },
+       join({{"find client", "find in", "check in", "launch", "save", "import in", "end client"}, kSwitchBack}),
+       L"注册表编辑器没有导入 in.reg（退出代码 1）："},
+      {"in.reg imported to no effect", [](FakeHost& h) { h.switchedOn = false; },
+       join({{"find client", "find in", "check in", "launch", "save", "import in", "switched on?", "end client"},
+             kSwitchBack}),
+       L"导入 in.reg 之后，浏览器的代理仍然没有打开："},
+      {"client ended at once", [](FakeHost& h) { h.status = {false, 3}; },
+       join({{"find client", "find in", "check in", "launch", "save", "import in", "switched on?", "announce",
+              "client status", "release client"},
+             kSwitchBack}),
+       L"Tor 客户端启动后立即退出了（退出代码 3）："},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    flag = 0;
+    host = FakeHost(flag);
+    c.setUp(host);
+    controller.start();
+    EXPECT_EQ(host.calls, join({c.calls, {"error box"}}));
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_NE(host.messages[0].find(c.saying), std::wstring::npos);
+    EXPECT_EQ(host.kinds[0], MessageKind::Error);
+    EXPECT_EQ(flag, 0);
+    // Once the cause is gone a start goes through.
+    host = FakeHost(flag);
+    controller.start();
+    EXPECT_EQ(flag, 1);
+    flag = 0;
+  }
+}
+
+TEST_F(ControllerTest, StopRunsEveryStepWhateverTheFlag) {
   for (int before : {0, 1}) {
-    int flag = before;
-    RecordingHost host(flag);
-    relay::stop(flag, host);
-    EXPECT_EQ(host.calls, (Calls{"sweep", "import out", "information box"})) << before;
+    flag = before;
+    host = FakeHost(flag);
+    controller.stop();
+    EXPECT_EQ(host.calls, join({{"sweep"}, kSwitchBack, {"information box"}})) << before;
     EXPECT_EQ(host.messages, std::vector<std::wstring>{texts::kStopped});
     EXPECT_EQ(host.flagAtMessage, std::vector<int>{0});
+  }
+}
+
+TEST_F(ControllerTest, StopReportsWhatItCouldNotDoAfterPuttingTheSettingsBack) {
+  struct Case {
+    const char* what;
+    std::function<void(FakeHost&)> setUp;
+    MessageKind kind;
+  };
+  const Case cases[] = {
+      {"no process list", [](FakeHost& h) { h.sweep.listed = false; }, MessageKind::Error},
+      {"a client left", [](FakeHost& h) { h.sweep.notEnded = 1; }, MessageKind::Error},
+      {"out.reg rejected", [](FakeHost& h) { h.imports = {kRejected}; }, MessageKind::Error},
+      {"out.reg no script", [](FakeHost& h) { h.outIsScript = false; }, MessageKind::Error},
+      {"restore failed", [](FakeHost& h) { h.restore = relay::RestoreResult::Failed; }, MessageKind::Error},
+      {"no out.reg, nothing kept",
+       [](FakeHost& h) {
+         h.outThere = false;
+         h.restore = relay::RestoreResult::NothingSaved;
+       },
+       MessageKind::Error},
+      {"no out.reg, the kept copy restored", [](FakeHost& h) { h.outThere = false; }, MessageKind::Information},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host = FakeHost(flag);
+    c.setUp(host);
+    controller.stop();
+    ASSERT_EQ(host.kinds.size(), 1u);
+    EXPECT_EQ(host.kinds[0], c.kind);
+    EXPECT_EQ(host.calls.front(), "sweep");
+    EXPECT_NE(std::find(host.calls.begin(), host.calls.end(), "restore"), host.calls.end());
     EXPECT_EQ(flag, 0);
   }
 }
 
-TEST(Controller, StartWhileTheConfirmationIsOpenIsRefused) {
-  int flag = 0;
-  RecordingHost host(flag);
-  host.whileBoxOpen = [&] { relay::start(flag, host); };
-  relay::start(flag, host);
-  EXPECT_EQ(host.calls, (Calls{"open client", "import in", "information box", "error box"}));
+TEST_F(ControllerTest, QuietStopDoesEverythingButTheBox) {
+  flag = 1;
+  controller.stop(relay::Controller::Report::Quiet);
+  EXPECT_EQ(host.calls, join({{"sweep"}, kSwitchBack}));
+  EXPECT_EQ(flag, 0);
+}
+
+TEST_F(ControllerTest, AStopDuringTheStartsImportWaitsForItTakesOverAndTheStartSaysNothing) {
+  host.whileImporting = [&] { controller.stop(); };
+  controller.start();
+  const Calls expected =
+      join({{"find client", "find in", "check in", "launch", "save", "import in", "finish import", "sweep"}, kSwitchBack,
+            {"information box", "release client"}});
+  EXPECT_EQ(host.calls, expected);
+  EXPECT_EQ(host.messages, std::vector<std::wstring>{texts::kStopped});
+  EXPECT_EQ(flag, 0);
+}
+
+TEST_F(ControllerTest, RequestsDuringAnImportThatWouldInterleaveAreIgnored) {
+  struct Case {
+    const char* what;
+    bool outerIsStart;
+    bool nestedIsStart;
+  };
+  const Case cases[] = {{"start during start", true, true},
+                        {"start during stop", false, true},
+                        {"stop during stop", false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    flag = 0;
+    host = FakeHost(flag);
+    Calls nested;
+    host.whileImporting = [&] {
+      const std::size_t before = host.calls.size();
+      c.nestedIsStart ? controller.start() : controller.stop();
+      nested.assign(host.calls.begin() + static_cast<std::ptrdiff_t>(before), host.calls.end());
+    };
+    c.outerIsStart ? controller.start() : controller.stop();
+    EXPECT_EQ(nested, Calls{});
+    EXPECT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(flag, c.outerIsStart ? 1 : 0);
+  }
+}
+
+TEST_F(ControllerTest, AStopDuringAFailedStartsUndoIsTheUndoItself) {
+  host.imports = {kRejected};
+  host.whileImporting = [&] {
+    // Re-armed for the undo's out.reg import.
+    host.whileImporting = [&] { controller.stop(); };
+  };
+  controller.start();
+  EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "sweep"), 0);
+  EXPECT_EQ(host.kinds, std::vector<MessageKind>{MessageKind::Error});
+}
+
+TEST_F(ControllerTest, StartWhileTheConfirmationIsOpenIsRefused) {
+  host.whileBoxOpen = [&] { controller.start(); };
+  controller.start();
+  EXPECT_EQ(host.calls, join({kStartSteps, {"information box", "error box"}}));
   EXPECT_EQ(flag, 1);
 }
 
-TEST(Controller, StopWhileTheStartConfirmationIsOpenCompletesOnItsOwn) {
-  int flag = 0;
-  RecordingHost host(flag);
-  host.whileBoxOpen = [&] { relay::stop(flag, host); };
-  relay::start(flag, host);
-  EXPECT_EQ(host.calls,
-            (Calls{"open client", "import in", "information box", "sweep", "import out", "information box"}));
+TEST_F(ControllerTest, StopWhileTheStartConfirmationIsOpenCompletesOnItsOwn) {
+  host.whileBoxOpen = [&] { controller.stop(); };
+  controller.start();
+  EXPECT_EQ(host.calls, join({kStartSteps, {"information box", "sweep"}, kSwitchBack, {"information box"}}));
   EXPECT_EQ(flag, 0);
 }
 

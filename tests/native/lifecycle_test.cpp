@@ -36,6 +36,7 @@ class FakeForm final : public app::Closable {
     }
   }
   void hideWindow() override { journal_.events.push_back("hidden"); }
+  void sessionEndingUnasked() override { journal_.events.push_back("quiet stop"); }
 
  private:
   Journal& journal_;
@@ -76,6 +77,7 @@ TEST_F(LifecycleTest, CloseRequestToTheApplicationWindow) {
 
 TEST_F(LifecycleTest, ShutDownQueryAnswersYesAfterTheStopAndEndsOnlyAtTheNotice) {
   lifecycle.setMainForm(&form);
+  lifecycle.setStoppingForm(&form);
   EXPECT_TRUE(lifecycle.queryEndSession(form));
   EXPECT_EQ(journal.events, (Events{"close query"}));
   EXPECT_FALSE(lifecycle.terminated());
@@ -93,6 +95,23 @@ TEST_F(LifecycleTest, CancelledShutDownLeavesTheProgramRunning) {
   // A later query runs the stop again.
   EXPECT_TRUE(lifecycle.queryEndSession(form));
   EXPECT_EQ(journal.events, (Events{"close query", "close query"}));
+}
+
+TEST_F(LifecycleTest, SessionEndWithoutAQueryStillStopsQuietly) {
+  lifecycle.setStoppingForm(&form);
+  lifecycle.endSession(true);
+  EXPECT_TRUE(lifecycle.terminated());
+  EXPECT_EQ(journal.events, (Events{"quiet stop", "woken"}));
+}
+
+TEST_F(LifecycleTest, OnlyTheQueryJustBeforeTheNoticeSparesTheQuietStop) {
+  // A query whose session end was called off does not count for a later notice.
+  lifecycle.setMainForm(&form);
+  lifecycle.setStoppingForm(&form);
+  EXPECT_TRUE(lifecycle.queryEndSession(form));
+  lifecycle.endSession(false);
+  lifecycle.endSession(true);
+  EXPECT_EQ(journal.events, (Events{"close query", "quiet stop", "woken"}));
 }
 
 TEST_F(LifecycleTest, CloseDuringAStopConfirmationRunsASecondStop) {

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "relay/process_sweep.h"
 
 namespace {
+
+constexpr std::uint32_t kSelf = 99;
 
 // A process table with the bookkeeping of a real snapshot.
 class FakeProcessList final : public relay::ProcessList {
@@ -20,6 +23,7 @@ class FakeProcessList final : public relay::ProcessList {
   int snapshotsOpen = 0;
   int snapshotsTaken = 0;
   std::vector<std::uint32_t> terminated;
+  std::vector<std::uint32_t> refusing;  // cannot be ended
 
   bool takeSnapshot() override {
     if (!functionsPresent) return false;
@@ -38,7 +42,11 @@ class FakeProcessList final : public relay::ProcessList {
     return fill(entry);
   }
   void releaseSnapshot() override { --snapshotsOpen; }
-  void terminate(std::uint32_t id) override { terminated.push_back(id); }
+  bool terminate(std::uint32_t id) override {
+    if (std::find(refusing.begin(), refusing.end(), id) != refusing.end()) return false;
+    terminated.push_back(id);
+    return true;
+  }
 
  private:
   bool fill(Entry& entry) {
@@ -55,7 +63,7 @@ TEST(ProcessSweep, EndsEveryClientProcessWhoeverStartedIt) {
   FakeProcessList list;
   list.processes = {{4, L"[System Process]"}, {10, L"C:\\tor\\tor.exe"}, {11, L"explorer.exe"},
                     {12, L"TOR.EXE"},         {13, L"tor2.exe"},        {14, L"D:\\other\\Tor.exe"}};
-  relay::endClientProcesses(list);
+  relay::endClientProcesses(list, kSelf);
   EXPECT_EQ(list.terminated, (std::vector<std::uint32_t>{10, 12, 14}));
   EXPECT_EQ(list.snapshotsOpen, 0);
 }
@@ -63,25 +71,36 @@ TEST(ProcessSweep, EndsEveryClientProcessWhoeverStartedIt) {
 TEST(ProcessSweep, WalksToTheLastEntry) {
   FakeProcessList list;
   list.processes = {{1, L"a.exe"}, {2, L"b.exe"}, {3, L"tor.exe"}};
-  relay::endClientProcesses(list);
+  relay::endClientProcesses(list, kSelf);
   EXPECT_EQ(list.terminated, (std::vector<std::uint32_t>{3}));
 }
 
 TEST(ProcessSweep, EmptyListStillReleasesTheSnapshot) {
   FakeProcessList list;
-  relay::endClientProcesses(list);
+  relay::endClientProcesses(list, kSelf);
   EXPECT_TRUE(list.terminated.empty());
   EXPECT_EQ(list.snapshotsTaken, 1);
   EXPECT_EQ(list.snapshotsOpen, 0);
 }
 
-TEST(ProcessSweep, WithoutTheSnapshotFunctionsTheWalkIsEmpty) {
+TEST(ProcessSweep, WithoutTheListTheSweepSaysSo) {
   FakeProcessList list;
   list.functionsPresent = false;
   list.processes = {{10, L"tor.exe"}};
-  relay::endClientProcesses(list);
+  const relay::SweepResult result = relay::endClientProcesses(list, kSelf);
+  EXPECT_FALSE(result.listed);
   EXPECT_TRUE(list.terminated.empty());
   EXPECT_EQ(list.snapshotsOpen, 0);
+}
+
+TEST(ProcessSweep, NeverEndsItselfAndCountsTheClientsItCouldNotEnd) {
+  FakeProcessList list;
+  list.processes = {{10, L"tor.exe"}, {kSelf, L"C:\\Apps\\tor.exe"}, {12, L"TOR.EXE"}, {13, L"tor.exe"}};
+  list.refusing = {12};
+  const relay::SweepResult result = relay::endClientProcesses(list, kSelf);
+  EXPECT_TRUE(result.listed);
+  EXPECT_EQ(result.notEnded, 1);
+  EXPECT_EQ(list.terminated, (std::vector<std::uint32_t>{10, 13})) << "the walk goes on past a refusal";
 }
 
 }  // namespace

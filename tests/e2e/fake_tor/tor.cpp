@@ -2,8 +2,11 @@
 // is ended from outside. So that tests can see how it was launched, it first
 // appends one line to "started.txt" beside itself:
 //   show=<wShowWindow or -1 when not given> cwd=<current directory>
+// With a file "exit-code.txt" beside it, it ends at once with the number in
+// that file instead, as a client that cannot start does.
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -15,6 +18,25 @@ std::string utf8(const wchar_t* w) {
   return s;
 }
 
+std::wstring beside_self(const wchar_t* name) {
+  wchar_t path[MAX_PATH] = {};
+  DWORD len = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring file(path, len);
+  return file.substr(0, file.find_last_of(L"\\/") + 1) + name;
+}
+
+// The exit code asked for, or -1 to keep running.
+int exit_at_once() {
+  HANDLE f = CreateFileW(beside_self(L"exit-code.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return -1;
+  char text[16] = {};
+  DWORD got = 0;
+  ReadFile(f, text, sizeof text - 1, &got, nullptr);
+  CloseHandle(f);
+  return atoi(text);
+}
+
 void record_start() {
   STARTUPINFOW si{};
   si.cb = sizeof si;
@@ -24,11 +46,7 @@ void record_start() {
   GetCurrentDirectoryW(MAX_PATH, cwd);
   std::string line = "show=" + std::to_string(show) + " cwd=" + utf8(cwd) + "\r\n";
 
-  wchar_t path[MAX_PATH] = {};
-  DWORD len = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring log(path, len);
-  log = log.substr(0, log.find_last_of(L"\\/") + 1) + L"started.txt";
-  HANDLE f = CreateFileW(log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  HANDLE f = CreateFileW(beside_self(L"started.txt").c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) return;
   DWORD put = 0;
@@ -40,5 +58,7 @@ void record_start() {
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
   record_start();
+  const int code = exit_at_once();
+  if (code >= 0) return code;
   for (;;) Sleep(INFINITE);
 }

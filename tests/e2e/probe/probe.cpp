@@ -371,6 +371,33 @@ void cmd_regdel(Json& j, const Args& a) {
   j.boolean("deleted", rc == ERROR_SUCCESS);
 }
 
+// Sets a value under HKCU: dword=<n> or sz=<text>.
+void cmd_regset(Json& j, const Args& a) {
+  if (!has(a, "key") || !has(a, "value")) throw std::string("key= and value= needed");
+  LONG rc;
+  if (has(a, "dword")) {
+    DWORD v = (DWORD)number(a, "dword");
+    rc = RegSetKeyValueW(HKEY_CURRENT_USER, a.at("key").c_str(), a.at("value").c_str(), REG_DWORD, &v, sizeof v);
+  } else if (has(a, "sz")) {
+    const std::wstring& v = a.at("sz");
+    rc = RegSetKeyValueW(HKEY_CURRENT_USER, a.at("key").c_str(), a.at("value").c_str(), REG_SZ, v.c_str(),
+                         (DWORD)((v.size() + 1) * sizeof(wchar_t)));
+  } else {
+    throw std::string("dword= or sz= needed");
+  }
+  if (rc != ERROR_SUCCESS) throw std::string("RegSetKeyValue failed");
+  j.boolean("set", true);
+}
+
+// Deletes a key under HKCU with everything in it.
+void cmd_regdelkey(Json& j, const Args& a) {
+  if (!has(a, "key")) throw std::string("key= needed");
+  LONG rc = RegDeleteTreeW(HKEY_CURRENT_USER, a.at("key").c_str());
+  if (rc == ERROR_SUCCESS) rc = RegDeleteKeyW(HKEY_CURRENT_USER, a.at("key").c_str());
+  if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND) throw std::string("RegDeleteTree failed");
+  j.boolean("deleted", rc == ERROR_SUCCESS);
+}
+
 void cmd_focus(Json& j, const Args&) {
   HWND fg = GetForegroundWindow();
   j.unum("foreground", hval(fg));
@@ -604,6 +631,7 @@ int wmain() {
       {"window", cmd_window},   {"post", cmd_post},         {"send", cmd_send},
       {"click", cmd_click},     {"key", cmd_key},           {"procs", cmd_procs},
       {"kill", cmd_kill},       {"reg", cmd_reg},           {"regdel", cmd_regdel},
+      {"regset", cmd_regset},   {"regdelkey", cmd_regdelkey},
       {"focus", cmd_focus},
       {"endsession", cmd_endsession}, {"metrics", cmd_metrics}, {"tray", cmd_tray},
       {"xwindow", cmd_xwindow}, {"regmsg", cmd_regmsg},

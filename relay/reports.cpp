@@ -1,0 +1,179 @@
+#include "relay/reports.h"
+
+#include <initializer_list>
+#include <iterator>
+
+#include "resources/texts.h"
+
+namespace relay::reports {
+namespace {
+
+constexpr std::wstring_view kInName = L"in.reg";
+constexpr std::wstring_view kOutName = L"out.reg";
+constexpr wchar_t kBreak = L'\r';
+
+// Each % in `pattern` takes the next argument.
+std::wstring fill(std::wstring_view pattern, std::initializer_list<std::wstring_view> args) {
+  std::wstring text;
+  auto arg = args.begin();
+  for (wchar_t c : pattern) {
+    if (c == L'%' && arg != args.end()) {
+      text += *arg++;
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
+// By hand: the library's formatting would pull its whole printf into the exe.
+std::wstring number(std::uint32_t n) {
+  wchar_t digits[10];
+  std::size_t count = 0;
+  do {
+    digits[count++] = static_cast<wchar_t>(L'0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  return std::wstring(std::make_reverse_iterator(digits + count), std::make_reverse_iterator(digits));
+}
+
+class Lines {
+ public:
+  Lines& operator<<(std::wstring_view line) {
+    if (!text_.empty()) text_ += kBreak;
+    text_ += line;
+    return *this;
+  }
+  std::wstring take() { return std::move(text_); }
+
+ private:
+  std::wstring text_;
+};
+
+std::wstring errorReason(std::uint32_t error) {
+  switch (error) {
+    case 2:  // ERROR_FILE_NOT_FOUND
+    case 3:  // ERROR_PATH_NOT_FOUND
+      return texts::kErrorFileNotFound;
+    case 5:  // ERROR_ACCESS_DENIED
+      return texts::kErrorAccessDenied;
+    case 11:   // ERROR_BAD_FORMAT
+    case 193:  // ERROR_BAD_EXE_FORMAT
+    case 216:  // ERROR_EXE_MACHINE_TYPE_MISMATCH
+      return texts::kErrorNotAProgram;
+    case 740:  // ERROR_ELEVATION_REQUIRED
+      return texts::kErrorNeedsElevation;
+    default:
+      return fill(texts::kErrorOther, {number(error)});
+  }
+}
+
+std::wstring importProblem(std::wstring_view name, const ImportResult& import) {
+  switch (import.status) {
+    case ImportResult::Status::Failed:
+      return fill(texts::kImportFailed, {name, number(import.code)});
+    case ImportResult::Status::TimedOut:
+      return fill(texts::kImportTimedOut, {name});
+    case ImportResult::Status::NotAScript:
+      return fill(texts::kNotAScript, {name});
+    case ImportResult::Status::NoEffect:
+      return fill(texts::kImportNoEffect, {name});
+    case ImportResult::Status::NotRun:
+    case ImportResult::Status::Imported:
+    default:
+      return fill(texts::kEditorDidNotRun, {errorReason(import.code)});
+  }
+}
+
+bool browserRestored(const SwitchBack& back) {
+  return back.restore == RestoreResult::Restored || (back.outScriptFound && back.outImport.ok());
+}
+
+std::wstring_view browserState(const SwitchBack& back) {
+  if (back.restore == RestoreResult::Restored) return texts::kBrowserRestored;
+  if (!back.outScriptFound || !back.outImport.ok()) return texts::kBrowserNotRestored;
+  return back.restore == RestoreResult::Failed ? texts::kBrowserProxyOffNotYours : texts::kBrowserProxyOff;
+}
+
+// The problems of putting the settings back, for a start that is undone.
+void undoProblems(Lines& lines, std::wstring_view programFolder, const SwitchBack& back) {
+  if (browserRestored(back)) return;
+  if (!back.outScriptFound) {
+    lines << texts::kOutScriptNotFound << texts::kLookedIn << programFolder;
+  } else if (!back.outImport.ok()) {
+    lines << importProblem(kOutName, back.outImport);
+  }
+}
+
+}  // namespace
+
+std::wstring clientMissing(std::wstring_view programFolder) {
+  return (Lines() << texts::kStartFailed << texts::kClientNotFound << texts::kLookedIn << programFolder
+                  << texts::kAndSearchPath << texts::kPutClientBeside << texts::kBrowserUnchanged)
+      .take();
+}
+
+std::wstring inScriptMissing(std::wstring_view programFolder) {
+  return (Lines() << texts::kStartFailed << texts::kInScriptNotFound << texts::kLookedIn << programFolder
+                  << texts::kPutInScriptBack << texts::kBrowserUnchanged)
+      .take();
+}
+
+std::wstring inScriptBroken(std::wstring_view path) {
+  return (Lines() << texts::kStartFailed << fill(texts::kNotAScript, {kInName}) << path << texts::kPutInScriptBack
+                  << texts::kBrowserUnchanged)
+      .take();
+}
+
+std::wstring clientDidNotRun(std::wstring_view path, std::uint32_t error) {
+  return (Lines() << texts::kStartFailed << std::wstring(texts::kClientDidNotRun) + errorReason(error) << path
+                  << texts::kCheckClient << texts::kBrowserUnchanged)
+      .take();
+}
+
+std::wstring cannotSave() {
+  return (Lines() << texts::kStartFailed << texts::kCannotSave << texts::kCheckRegistryAccess).take();
+}
+
+std::wstring inImportFailed(std::wstring_view path, const ImportResult& import, std::wstring_view programFolder,
+                           const SwitchBack& back) {
+  Lines lines;
+  lines << texts::kStartFailed << importProblem(kInName, import) << path << texts::kCheckInScript;
+  undoProblems(lines, programFolder, back);
+  return (lines << browserState(back)).take();
+}
+
+std::wstring clientEnded(std::wstring_view path, std::uint32_t exitCode, std::wstring_view programFolder,
+                         const SwitchBack& back) {
+  Lines lines;
+  lines << texts::kStartFailed << fill(texts::kClientEndedAtOnce, {number(exitCode)}) << path
+        << texts::kCheckClientRuns;
+  undoProblems(lines, programFolder, back);
+  return (lines << browserState(back)).take();
+}
+
+std::wstring stopTrouble(const SweepResult& sweep, std::wstring_view programFolder, const SwitchBack& back) {
+  const bool clientsLeft = !sweep.listed || sweep.notEnded > 0;
+  const bool outMissing = !back.outScriptFound && back.restore != RestoreResult::Restored;
+  const bool importTrouble = back.outScriptFound && !back.outImport.ok();
+  const bool restoreTrouble = back.restore == RestoreResult::Failed;
+  if (!clientsLeft && !outMissing && !importTrouble && !restoreTrouble) return {};
+
+  Lines lines;
+  lines << texts::kStopTrouble;
+  if (!sweep.listed) lines << texts::kNoProcessList;
+  if (sweep.notEnded > 0) lines << fill(texts::kClientsNotEnded, {number(static_cast<std::uint32_t>(sweep.notEnded))});
+  if (outMissing) lines << texts::kOutScriptNotFound << texts::kLookedIn << programFolder;
+  if (importTrouble) lines << importProblem(kOutName, back.outImport) << std::wstring(programFolder) + L"out.reg";
+  if (restoreTrouble) lines << texts::kCannotRestore;
+  lines << browserState(back);
+  if (clientsLeft) lines << texts::kEndClientsYourself;
+  if (outMissing) {
+    lines << texts::kPutOutScriptBack;
+  } else if (!browserRestored(back) || restoreTrouble) {
+    lines << texts::kStopAgain;
+  }
+  return lines.take();
+}
+
+}  // namespace relay::reports

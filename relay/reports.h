@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "relay/controller.h"
+
+// The plain-language texts of failed starts and stops: what failed, where we
+// looked, what to do, and where the browser's settings stand.
+namespace relay::reports {
+
+std::wstring clientMissing(std::wstring_view programFolder);
+std::wstring inScriptMissing(std::wstring_view programFolder);
+std::wstring inScriptBroken(std::wstring_view path);
+std::wstring clientDidNotRun(std::wstring_view path, std::uint32_t error);
+std::wstring cannotSave();
+std::wstring inImportFailed(std::wstring_view path, const ImportResult& import, std::wstring_view programFolder,
+                           const SwitchBack& back);
+std::wstring clientEnded(std::wstring_view path, std::uint32_t exitCode, std::wstring_view programFolder,
+                         const SwitchBack& back);
+
+// Empty when the stop went through without trouble.
+std::wstring stopTrouble(const SweepResult& sweep, std::wstring_view programFolder, const SwitchBack& back);
+
+}  // namespace relay::reports

@@ -1,0 +1,9 @@
+#pragma once
+
+namespace relay {
+
+// Tells running programs through WinINet that the Internet settings changed,
+// so that open browsers take the new proxy at once.
+void announceInternetSettingsChanged();
+
+}  // namespace relay

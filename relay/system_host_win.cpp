@@ -1,0 +1,75 @@
+#include "relay/system_host_win.h"
+
+#include "relay/process_sweep.h"
+#include "relay/registry_script.h"
+#include "relay/settings_notice_win.h"
+#include "relay/toolhelp_win.h"
+
+namespace relay {
+namespace {
+
+constexpr DWORD kImportTimeoutMs = 15000;
+constexpr UINT kEndedExitCode = 0;
+
+}  // namespace
+
+std::wstring SystemHost::programFolder() { return programPlace().folder; }
+
+std::optional<std::wstring> SystemHost::findClient() { return relay::findClient(programPlace(), files_); }
+
+std::optional<std::wstring> SystemHost::findScript(Script script) {
+  return relay::findScript(programPlace(), script == Script::In ? L"in.reg" : L"out.reg", files_);
+}
+
+bool SystemHost::isRegistryScript(const std::wstring& path) {
+  KernelHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return false;
+  std::uint8_t head[kScriptHeadBytes];
+  DWORD got = 0;
+  return ReadFile(file.get(), head, sizeof head, &got, nullptr) && looksLikeRegistryScript(head, got);
+}
+
+LaunchResult SystemHost::launchClient(const std::wstring& path) { return relay::launchClient(owner_(), path, client_); }
+
+ClientStatus SystemHost::clientStatus() { return relay::clientStatus(client_); }
+
+void SystemHost::endLaunchedClient() {
+  if (client_.valid()) TerminateProcess(client_.get(), kEndedExitCode);
+  client_.reset();
+}
+
+void SystemHost::releaseClient() { client_.reset(); }
+
+ImportResult SystemHost::importScript(const std::wstring& path) {
+  DWORD error = 0;
+  const KernelHandle editor = startImport(path, error);
+  if (!editor.valid()) return {ImportResult::Status::NotRun, error};
+  importInFlight_ = editor.get();
+  const bool finished = wait_(editor.get(), kImportTimeoutMs);
+  importInFlight_ = nullptr;
+  return importOutcome(editor, finished);
+}
+
+void SystemHost::finishImportInFlight() {
+  if (importInFlight_ == nullptr) return;
+  // One that does not finish in time must not land after the imports to come.
+  if (!wait_(importInFlight_, kImportTimeoutMs)) TerminateProcess(importInFlight_, 1);
+}
+
+bool SystemHost::proxySwitchedOn() { return relay::proxySwitchedOn(settings_); }
+
+SweepResult SystemHost::endClientProcesses() {
+  ToolHelpProcessList processes;
+  return relay::endClientProcesses(processes, GetCurrentProcessId());
+}
+
+SaveResult SystemHost::saveUserSettings() { return relay::saveUserSettings(settings_); }
+
+RestoreResult SystemHost::restoreUserSettings() { return relay::restoreUserSettings(settings_); }
+
+void SystemHost::announceSettingsChanged() { announceInternetSettingsChanged(); }
+
+void SystemHost::showMessage(std::wstring_view text, MessageKind kind) { show_(text, kind); }
+
+}  // namespace relay

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "relay/reports.h"
+#include "resources/texts.h"
+
+namespace {
+
+using relay::ImportResult;
+using relay::RestoreResult;
+using relay::SwitchBack;
+using Lines = std::vector<std::wstring>;
+
+const std::wstring kFolder = L"C:\\Apps\\Quenvar\\";
+
+Lines lines(const std::wstring& text) {
+  Lines out;
+  std::size_t start = 0;
+  for (std::size_t cut; (cut = text.find(L'\r', start)) != std::wstring::npos; start = cut + 1) {
+    out.push_back(text.substr(start, cut - start));
+  }
+  out.push_back(text.substr(start));
+  return out;
+}
+
+SwitchBack back(bool outFound, ImportResult::Status out, RestoreResult restore) {
+  return {outFound, {out, 0}, restore};
+}
+
+TEST(Reports, AMissingHelperSaysWhatWhereAndWhatToDo) {
+  EXPECT_EQ(lines(relay::reports::clientMissing(kFolder)),
+            (Lines{texts::kStartFailed, texts::kClientNotFound, texts::kLookedIn, kFolder, texts::kAndSearchPath,
+                   texts::kPutClientBeside, texts::kBrowserUnchanged}));
+  EXPECT_EQ(lines(relay::reports::inScriptMissing(kFolder)),
+            (Lines{texts::kStartFailed, texts::kInScriptNotFound, texts::kLookedIn, kFolder, texts::kPutInScriptBack,
+                   texts::kBrowserUnchanged}));
+}
+
+TEST(Reports, LaunchErrorsInPlainWords) {
+  const struct {
+    std::uint32_t error;
+    std::wstring reason;
+  } cases[] = {{2, texts::kErrorFileNotFound},
+               {5, texts::kErrorAccessDenied},
+               {193, texts::kErrorNotAProgram},
+               {740, texts::kErrorNeedsElevation},
+               {1234, L"系统错误 1234"}};
+  for (const auto& c : cases) {
+    const Lines said = lines(relay::reports::clientDidNotRun(kFolder + L"tor.exe", c.error));
+    ASSERT_GE(said.size(), 3u);
+    EXPECT_EQ(said[1], std::wstring(texts::kClientDidNotRun) + c.reason) << c.error;
+    EXPECT_EQ(said[2], kFolder + L"tor.exe");
+  }
+}
+
+TEST(Reports, AFailedStartEndsWithWhereTheBrowserStands) {
+  const struct {
+    const char* what;
+    SwitchBack back;
+    std::wstring last;
+  } cases[] = {
+      {"user's copy restored", back(true, ImportResult::Status::Imported, RestoreResult::Restored),
+       texts::kBrowserRestored},
+      {"out.reg alone", back(true, ImportResult::Status::Imported, RestoreResult::NothingSaved), texts::kBrowserProxyOff},
+      {"out.reg, copy not written back", back(true, ImportResult::Status::Imported, RestoreResult::Failed),
+       texts::kBrowserProxyOffNotYours},
+      {"nothing worked", back(true, ImportResult::Status::TimedOut, RestoreResult::Failed), texts::kBrowserNotRestored},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(lines(relay::reports::clientEnded(kFolder + L"tor.exe", 1, kFolder, c.back)).back(), c.last);
+  }
+  const Lines timedOut = lines(relay::reports::inImportFailed(
+      kFolder + L"in.reg", {ImportResult::Status::TimedOut, 0}, kFolder,
+      back(false, ImportResult::Status::NotRun, RestoreResult::NothingSaved)));
+  EXPECT_EQ(timedOut[1], L"注册表编辑器在 15 秒内没有导入完 in.reg：");
+  EXPECT_NE(std::find(timedOut.begin(), timedOut.end(), texts::kOutScriptNotFound), timedOut.end());
+  EXPECT_EQ(timedOut.back(), texts::kBrowserNotRestored);
+}
+
+TEST(Reports, StopTroubleListsEachProblemThenTheWayOut) {
+  const SwitchBack clean = back(true, ImportResult::Status::Imported, RestoreResult::Restored);
+  EXPECT_EQ(relay::reports::stopTrouble({true, 0}, kFolder, clean), L"");
+  EXPECT_EQ(relay::reports::stopTrouble({true, 0}, kFolder,
+                                        back(false, ImportResult::Status::NotRun, RestoreResult::Restored)),
+            L"")
+      << "no out.reg is no trouble when the kept copy went back";
+
+  EXPECT_EQ(lines(relay::reports::stopTrouble({true, 2}, kFolder, clean)),
+            (Lines{texts::kStopTrouble, L"有 2 个 tor.exe 进程无法结束。", texts::kBrowserRestored,
+                   texts::kEndClientsYourself}));
+  EXPECT_EQ(lines(relay::reports::stopTrouble({false, 0}, kFolder, clean)),
+            (Lines{texts::kStopTrouble, texts::kNoProcessList, texts::kBrowserRestored, texts::kEndClientsYourself}));
+  EXPECT_EQ(lines(relay::reports::stopTrouble(
+                {true, 0}, kFolder, back(false, ImportResult::Status::NotRun, RestoreResult::NothingSaved))),
+            (Lines{texts::kStopTrouble, texts::kOutScriptNotFound, texts::kLookedIn, kFolder,
+                   texts::kBrowserNotRestored, texts::kPutOutScriptBack}));
+  EXPECT_EQ(lines(relay::reports::stopTrouble(
+                {true, 0}, kFolder, back(true, ImportResult::Status::Failed, RestoreResult::NothingSaved))),
+            (Lines{texts::kStopTrouble, L"注册表编辑器没有导入 out.reg（退出代码 0）：", kFolder + L"out.reg",
+                   texts::kBrowserNotRestored, texts::kStopAgain}));
+}
+
+}  // namespace
