@@ -2,17 +2,18 @@
 
 #include <memory>
 
-#include "app/application_win.h"
-#include "ui/frm_proxy.h"
+#include "app/frm_proxy.h"
+#include "resources/window_classes.h"
+#include "win/application_win.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  auto& application = app::application();
-  if (!application.initialize()) return 1;
+  auto& application = win::application();
+  if (!application.initialize(window_classes::kApplication)) return 1;
 
   // The reference is set before the window is built: the creation handler
   // already runs through it.
   FrmProxy = new TFrmProxy;
-  std::unique_ptr<ui::Form> mainForm(FrmProxy);
+  std::unique_ptr<win::Form> mainForm(FrmProxy);
   FrmProxy->build();
   application.adoptMainForm(std::move(mainForm));
 

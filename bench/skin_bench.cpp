@@ -8,7 +8,7 @@
 #include <iterator>
 #include <vector>
 
-#include "ui/skin.h"
+#include "skin/skin.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ std::vector<std::uint8_t> skinBytes;
 
 void BM_LoadSkin(benchmark::State& state) {
   for (auto _ : state) {
-    auto skin = ui::loadSkin(skinBytes.data(), skinBytes.size());
+    auto skin = skin::loadSkin(skinBytes.data(), skinBytes.size());
     if (!skin) {
       state.SkipWithError("loadSkin refused the skin");
       break;

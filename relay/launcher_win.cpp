@@ -2,25 +2,14 @@
 
 #include <shellapi.h>
 
+#include "win/system_win.h"
+
 namespace relay {
 namespace {
 
 constexpr const wchar_t* kRegistryEditor = L"\\regedit.exe";
 constexpr const wchar_t* kSearchPathVariable = L"PATH";
 constexpr DWORD kEndWaitMs = 5000;
-
-std::wstring modulePath() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n == 0) return {};
-    if (n < path.size()) {
-      path.resize(n);
-      return path;
-    }
-    path.resize(path.size() * 2);
-  }
-}
 
 std::wstring environmentVariable(const wchar_t* name) {
   const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
@@ -39,7 +28,7 @@ std::wstring registryEditor() {
 }
 
 bool fileIdentity(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
-  KernelHandle file(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+  win::KernelHandle file(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   return file.valid() && GetFileInformationByHandle(file.get(), &info);
 }
@@ -63,14 +52,14 @@ bool SystemFileSystem::sameFile(const std::wstring& a, const std::wstring& b) {
 
 ProgramPlace programPlace() {
   ProgramPlace place;
-  place.file = modulePath();
+  place.file = win::exePath();
   const auto cut = place.file.find_last_of(L'\\');
   if (cut != std::wstring::npos) place.folder = place.file.substr(0, cut + 1);
   place.searchPath = environmentVariable(kSearchPathVariable);
   return place;
 }
 
-LaunchResult launchClient(HWND owner, const std::wstring& path, KernelHandle& process) {
+LaunchResult launchClient(HWND owner, const std::wstring& path, win::KernelHandle& process) {
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;
   // The process is wanted; a failure is ours to report, not the shell's.
@@ -84,14 +73,14 @@ LaunchResult launchClient(HWND owner, const std::wstring& path, KernelHandle& pr
   return {true, 0};
 }
 
-ClientStatus clientStatus(const KernelHandle& process) {
+ClientStatus clientStatus(const win::KernelHandle& process) {
   DWORD code = 0;
   // No process to look at (the shell started it some other way): assume it runs.
   if (!process.valid() || !GetExitCodeProcess(process.get(), &code) || code == STILL_ACTIVE) return {true, 0};
   return {false, code};
 }
 
-KernelHandle startImport(const std::wstring& script, DWORD& error) {
+win::KernelHandle startImport(const std::wstring& script, DWORD& error) {
   error = 0;
   const std::wstring editor = registryEditor();
   if (editor.empty()) {
@@ -109,11 +98,11 @@ KernelHandle startImport(const std::wstring& script, DWORD& error) {
     error = GetLastError();
     return {};
   }
-  KernelHandle thread(info.hThread);
-  return KernelHandle(info.hProcess);
+  win::KernelHandle thread(info.hThread);
+  return win::KernelHandle(info.hProcess);
 }
 
-ImportResult importOutcome(const KernelHandle& editor, bool finished) {
+ImportResult importOutcome(const win::KernelHandle& editor, bool finished) {
   if (!finished) {
     TerminateProcess(editor.get(), 1);
     WaitForSingleObject(editor.get(), kEndWaitMs);

@@ -6,7 +6,7 @@
 
 #include "relay/controller.h"
 #include "relay/helper_search.h"
-#include "relay/kernel_handle_win.h"
+#include "win/handles_win.h"
 
 namespace relay {
 
@@ -21,14 +21,14 @@ class SystemFileSystem final : public FileSystem {
 ProgramPlace programPlace();
 
 // Starts the client hidden through the shell's "open" verb and keeps its process.
-LaunchResult launchClient(HWND owner, const std::wstring& path, KernelHandle& process);
-ClientStatus clientStatus(const KernelHandle& process);
+LaunchResult launchClient(HWND owner, const std::wstring& path, win::KernelHandle& process);
+ClientStatus clientStatus(const win::KernelHandle& process);
 
 // Starts the registry editor (the one in the Windows folder) on a silent import.
 // Returns no process and sets `error` when it could not be run.
-KernelHandle startImport(const std::wstring& script, DWORD& error);
+win::KernelHandle startImport(const std::wstring& script, DWORD& error);
 // What became of an import once waited for; one still running is ended, so
 // that it cannot land later, out of order.
-ImportResult importOutcome(const KernelHandle& editor, bool finished);
+ImportResult importOutcome(const win::KernelHandle& editor, bool finished);
 
 }  // namespace relay

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "win/handles_win.h"
+
 namespace relay {
 namespace {
 
@@ -24,25 +26,11 @@ HMODULE loadSystemLibrary(const wchar_t* name) {
   return LoadLibraryW(path.c_str());
 }
 
-class Library {
- public:
-  explicit Library(const wchar_t* name) : module_(loadSystemLibrary(name)) {}
-  Library(const Library&) = delete;
-  Library& operator=(const Library&) = delete;
-  ~Library() {
-    if (module_ != nullptr) FreeLibrary(module_);
-  }
-  HMODULE get() const { return module_; }
-
- private:
-  HMODULE module_;
-};
-
 }  // namespace
 
 void announceInternetSettingsChanged() {
   // Loaded only here: start-up need not pay for WinINet.
-  Library wininet(L"wininet.dll");
+  win::Library wininet(loadSystemLibrary(L"wininet.dll"));
   if (wininet.get() == nullptr) return;
   auto setOption = reinterpret_cast<SetOptionFn>(
       reinterpret_cast<void (*)()>(GetProcAddress(wininet.get(), "InternetSetOptionW")));

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "win/handles_win.h"
+
 namespace relay {
 namespace {
 
@@ -13,31 +15,28 @@ constexpr const wchar_t* kSavedKey = L"Software\\Quenvar\\SavedProxySettings";
 
 const wchar_t* path(SettingsKey key) { return key == SettingsKey::Internet ? kInternetSettings : kSavedKey; }
 
-class RegistryKey {
- public:
-  RegistryKey() = default;
-  RegistryKey(const RegistryKey&) = delete;
-  RegistryKey& operator=(const RegistryKey&) = delete;
-  ~RegistryKey() {
-    if (key_ != nullptr) RegCloseKey(key_);
-  }
-  LSTATUS open(SettingsKey key, REGSAM access) { return RegOpenKeyExW(HKEY_CURRENT_USER, path(key), 0, access, &key_); }
-  LSTATUS create(SettingsKey key) {
-    return RegCreateKeyExW(HKEY_CURRENT_USER, path(key), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key_, nullptr);
-  }
-  HKEY get() const { return key_; }
+LSTATUS open(SettingsKey key, REGSAM access, win::RegistryKey& opened) {
+  HKEY handle = nullptr;
+  const LSTATUS status = RegOpenKeyExW(HKEY_CURRENT_USER, path(key), 0, access, &handle);
+  opened = win::RegistryKey(handle);
+  return status;
+}
 
- private:
-  HKEY key_ = nullptr;
-};
+LSTATUS create(SettingsKey key, win::RegistryKey& created) {
+  HKEY handle = nullptr;
+  const LSTATUS status =
+      RegCreateKeyExW(HKEY_CURRENT_USER, path(key), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &handle, nullptr);
+  created = win::RegistryKey(handle);
+  return status;
+}
 
 bool gone(LSTATUS status) { return status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND; }
 
 }  // namespace
 
 SettingsStore::Read RegistrySettingsStore::read(SettingsKey key, std::wstring_view name, RegistryValue& value) {
-  RegistryKey opened;
-  const LSTATUS status = opened.open(key, KEY_QUERY_VALUE);
+  win::RegistryKey opened;
+  const LSTATUS status = open(key, KEY_QUERY_VALUE, opened);
   if (status != ERROR_SUCCESS) return gone(status) ? Read::Absent : Read::Failed;
   const std::wstring valueName(name);
   // Never a null buffer: the query would then answer the size alone, as success.
@@ -59,16 +58,16 @@ SettingsStore::Read RegistrySettingsStore::read(SettingsKey key, std::wstring_vi
 }
 
 bool RegistrySettingsStore::write(SettingsKey key, std::wstring_view name, const RegistryValue& value) {
-  RegistryKey created;
-  if (created.create(key) != ERROR_SUCCESS) return false;
+  win::RegistryKey created;
+  if (create(key, created) != ERROR_SUCCESS) return false;
   const std::wstring valueName(name);
   return RegSetValueExW(created.get(), valueName.c_str(), 0, value.type, value.data.data(),
                         static_cast<DWORD>(value.data.size())) == ERROR_SUCCESS;
 }
 
 bool RegistrySettingsStore::remove(SettingsKey key, std::wstring_view name) {
-  RegistryKey opened;
-  const LSTATUS status = opened.open(key, KEY_SET_VALUE);
+  win::RegistryKey opened;
+  const LSTATUS status = open(key, KEY_SET_VALUE, opened);
   if (status != ERROR_SUCCESS) return gone(status);
   const std::wstring valueName(name);
   const LSTATUS removed = RegDeleteValueW(opened.get(), valueName.c_str());

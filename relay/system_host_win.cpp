@@ -22,7 +22,7 @@ std::optional<std::wstring> SystemHost::findScript(Script script) {
 }
 
 bool SystemHost::isRegistryScript(const std::wstring& path) {
-  KernelHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+  win::KernelHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return false;
   std::uint8_t head[kScriptHeadBytes];
@@ -43,7 +43,7 @@ void SystemHost::releaseClient() { client_.reset(); }
 
 ImportResult SystemHost::importScript(const std::wstring& path) {
   DWORD error = 0;
-  const KernelHandle editor = startImport(path, error);
+  const win::KernelHandle editor = startImport(path, error);
   if (!editor.valid()) return {ImportResult::Status::NotRun, error};
   importInFlight_ = editor.get();
   const bool finished = wait_(editor.get(), kImportTimeoutMs);

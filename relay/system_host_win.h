@@ -5,9 +5,9 @@
 #include <functional>
 
 #include "relay/controller.h"
-#include "relay/kernel_handle_win.h"
 #include "relay/launcher_win.h"
 #include "relay/settings_store_win.h"
+#include "win/handles_win.h"
 
 namespace relay {
 
@@ -44,7 +44,7 @@ class SystemHost final : public Host {
   Show show_;
   SystemFileSystem files_;
   RegistrySettingsStore settings_;
-  KernelHandle client_;
+  win::KernelHandle client_;
   HANDLE importInFlight_ = nullptr;  // owned by the import that waits for it
 };
 

@@ -68,7 +68,7 @@ bool ToolHelpProcessList::next(Entry& entry) { return fill(toolHelp().next(snaps
 void ToolHelpProcessList::releaseSnapshot() { snapshot_.reset(); }
 
 bool ToolHelpProcessList::terminate(std::uint32_t processId) {
-  KernelHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, processId));
+  win::KernelHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, processId));
   // An unknown id: the process ended between the snapshot and now.
   if (!process.valid()) return GetLastError() == ERROR_INVALID_PARAMETER;
   return TerminateProcess(process.get(), kEndedExitCode) != FALSE;

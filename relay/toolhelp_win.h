@@ -3,8 +3,8 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
-#include "relay/kernel_handle_win.h"
 #include "relay/process_sweep.h"
+#include "win/handles_win.h"
 
 namespace relay {
 
@@ -21,7 +21,7 @@ class ToolHelpProcessList final : public ProcessList {
  private:
   bool fill(BOOL found, Entry& entry);
 
-  KernelHandle snapshot_;
+  win::KernelHandle snapshot_;
   PROCESSENTRY32W current_{};
 };
 

@@ -75,6 +75,14 @@ inline constexpr const wchar_t* kAboutItem = L"关于本系统";
 inline constexpr const wchar_t* kExitItem = L"退出系统";
 inline constexpr const wchar_t* kAltF4 = L"Alt+F4";
 
+// The skinned system menu; '&' marks the access key.
+inline constexpr const wchar_t* kMenuMinimize = L"最小化(&N)";
+inline constexpr const wchar_t* kMenuMaximize = L"最大化(&X)";
+inline constexpr const wchar_t* kMenuRestore = L"恢复(&R)";
+inline constexpr const wchar_t* kMenuRollUp = L"卷起(&L)";
+inline constexpr const wchar_t* kMenuMinimizeToTray = L"最小化到系统托盘区(&T)";
+inline constexpr const wchar_t* kMenuClose = L"关闭(&C)";
+
 // The title-bar buttons, as screen readers name them.
 inline constexpr const wchar_t* kSystemMenuButton = L"系统菜单";
 inline constexpr const wchar_t* kMinimizeToTrayButton = L"最小化到系统托盘区";

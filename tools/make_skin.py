@@ -5,28 +5,8 @@ Usage: python3 tools/make_skin.py OUT.bin [--preview PREVIEW.png]
 
 Standard library only; the output is byte-for-byte deterministic.
 
-Stream: one zlib stream (RFC 1950, best compression: header 78 DA) holding a
-container; every integer little-endian:
-
-  magic    4 bytes   "QVSK"
-  version  u16       1
-  count    u16       number of entries, 1..64
-  entries, back to back, ending exactly at the container's end:
-    kind     4 bytes  "TEXT": the description, exactly one, named "skin"
-                      "PICT": a picture
-    namelen  u8       1..32, then the name: a-z 0-9 . _ -
-    length   u32      payload bytes, then the payload:
-      TEXT  the description, INI text (ASCII)
-      PICT  width u16, height u16 (1..1024 each), then width*height pixels,
-            4 bytes each: blue, green, red, 255; top row first
-
-The description: [section] lines, key=value lines, ';' comment lines.
-Values: integers are decimal; a rectangle is x,y,w,h inside the section's
-picture; margins are left,right (fixed ends of a horizontal stretch) or
-left,top,right,bottom; a colour is #RRGGBB or R,G,B; a font is
-name,height,style with style regular|bold|italic|bolditalic; fade is a
-duration in milliseconds, 0 for none.  resources/skin/FORMAT.md lists every
-section and key.
+The stream, its container and the description's sections and keys are
+laid down in skin/FORMAT.md; this script writes that format and nothing else.
 """
 import argparse
 import struct

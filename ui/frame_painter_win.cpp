@@ -1,6 +1,7 @@
 #include "ui/frame_painter_win.h"
 
 #include "resources/texts.h"
+#include "win/system_win.h"
 
 namespace ui {
 namespace {
@@ -13,8 +14,8 @@ void line(HDC dc, int x1, int y1, int x2, int y2) {
 }  // namespace
 
 void drawCommandGlyph(HDC dc, const RECT& box, TitleButton button, bool maximized, COLORREF colour) {
-  Owned<HPEN, deleteGdiObject> pen(CreatePen(PS_SOLID, 1, colour));
-  Selection selected(dc, pen.get());
+  win::Owned<HPEN, win::deleteGdiObject> pen(CreatePen(PS_SOLID, 1, colour));
+  win::Selection selected(dc, pen.get());
   const int cx = (box.left + box.right) / 2;
   const int cy = (box.top + box.bottom) / 2;
   switch (button) {
@@ -52,10 +53,10 @@ void drawCommandGlyph(HDC dc, const RECT& box, TitleButton button, bool maximize
   }
 }
 
-std::array<std::optional<Rect>, 6> FramePainter::titleButtonRects(int windowWidth,
+std::array<std::optional<win::Rect>, 6> FramePainter::titleButtonRects(int windowWidth,
                                                                   std::span<const TitleButton> offered) const {
   const FrameMetrics m = metrics();
-  std::array<std::optional<Rect>, 6> rects;
+  std::array<std::optional<win::Rect>, 6> rects;
   int right = windowWidth - m.rightMargin;
   for (auto it = offered.rbegin(); it != offered.rend(); ++it) {
     int left = right - m.buttonSize;
@@ -64,14 +65,14 @@ std::array<std::optional<Rect>, 6> FramePainter::titleButtonRects(int windowWidt
     } else {
       right = left - m.buttonGap;
     }
-    rects[static_cast<std::size_t>(*it)] = Rect{left, m.buttonTop, left + m.buttonSize, m.buttonTop + m.buttonSize};
+    rects[static_cast<std::size_t>(*it)] = win::Rect{left, m.buttonTop, left + m.buttonSize, m.buttonTop + m.buttonSize};
   }
   return rects;
 }
 
-Rect FramePainter::captionRect(int windowWidth, std::span<const TitleButton> offered) const {
+win::Rect FramePainter::captionRect(int windowWidth, std::span<const TitleButton> offered) const {
   const FrameMetrics m = metrics();
-  Rect caption{m.leftMargin, 0, windowWidth - m.rightMargin, m.title};
+  win::Rect caption{m.leftMargin, 0, windowWidth - m.rightMargin, m.title};
   const auto rects = titleButtonRects(windowWidth, offered);
   for (std::size_t i = 0; i < rects.size(); ++i) {
     if (!rects[i]) continue;
@@ -87,9 +88,7 @@ Rect FramePainter::captionRect(int windowWidth, std::span<const TitleButton> off
 HRGN FramePainter::windowRegion(int, int) const { return nullptr; }
 
 PlainFramePainter::PlainFramePainter()
-    : titleFont_(CreateFontW(14, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                             texts::kMessageFontName)) {}
+    : titleFont_(win::createFont(14, texts::kMessageFontName, FW_BOLD)) {}
 
 void PlainFramePainter::paintFrame(HDC dc, const RECT& window, const RECT& caption, const wchar_t* title,
                                    double activeness) const {
@@ -99,7 +98,7 @@ void PlainFramePainter::paintFrame(HDC dc, const RECT& window, const RECT& capti
   DrawEdge(dc, &r, EDGE_RAISED, BF_RECT);
   RECT bar{window.left + 3, window.top + 3, window.right - 3, caption.bottom};
   FillRect(dc, &bar, GetSysColorBrush(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
-  Selection selected(dc, titleFont_.get());
+  win::Selection selected(dc, titleFont_.get());
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(active ? COLOR_BTNTEXT : COLOR_BTNSHADOW));
   RECT text = caption;

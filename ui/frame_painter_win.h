@@ -6,24 +6,12 @@
 #include <optional>
 #include <span>
 
-#include "ui/gdi_win.h"
+#include "ui/frame_metrics.h"
 #include "ui/skin_button_win.h"
 #include "ui/skin_form_model.h"
+#include "win/handles_win.h"
 
 namespace ui {
-
-// The frame's measures: the title bar above the client area, the borders
-// around it.
-struct FrameMetrics {
-  int title = 30;
-  int side = 7;
-  int bottom = 7;
-  int buttonSize = 18;
-  int buttonTop = 6;
-  int buttonGap = 1;
-  int rightMargin = 7;
-  int leftMargin = 7;
-};
 
 // Draws the skinned form's frame, title text, title-bar buttons and client
 // background.
@@ -34,9 +22,9 @@ class FramePainter {
   virtual int minWindowWidth() const = 0;
   // Where the offered title-bar buttons go (by TitleButton), and the title
   // text's space between them; window coordinates.
-  virtual std::array<std::optional<Rect>, 6> titleButtonRects(int windowWidth,
+  virtual std::array<std::optional<win::Rect>, 6> titleButtonRects(int windowWidth,
                                                                std::span<const TitleButton> offered) const;
-  virtual Rect captionRect(int windowWidth, std::span<const TitleButton> offered) const;
+  virtual win::Rect captionRect(int windowWidth, std::span<const TitleButton> offered) const;
   // The window's shape; none for a plain rectangle.
   virtual HRGN windowRegion(int width, int height) const;
   // How long the title-bar buttons fade between looks.
@@ -68,7 +56,7 @@ class PlainFramePainter final : public FramePainter {
   void paintClient(HDC dc, const RECT& area) const override;
 
  private:
-  Font titleFont_;
+  win::Font titleFont_;
 };
 
 // A small symbol for a frame command, in the given colour: the title-bar

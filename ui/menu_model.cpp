@@ -52,8 +52,8 @@ MenuModel::Outcome MenuModel::release(int index) const {
   return entries_[static_cast<std::size_t>(index)].isSeparator() ? Outcome::Nothing : Outcome::Choose;
 }
 
-std::vector<Rect> menuItemRects(const std::vector<MenuEntry>& entries, int width, const MenuMetrics& metrics) {
-  std::vector<Rect> rects;
+std::vector<win::Rect> menuItemRects(const std::vector<MenuEntry>& entries, int width, const MenuMetrics& metrics) {
+  std::vector<win::Rect> rects;
   int top = metrics.border;
   for (const auto& entry : entries) {
     const int height = entry.isSeparator() ? metrics.separatorHeight : metrics.itemHeight;
@@ -69,17 +69,7 @@ int menuHeight(const std::vector<MenuEntry>& entries, const MenuMetrics& metrics
   return height;
 }
 
-int menuItemAt(const std::vector<Rect>& items, const std::vector<MenuEntry>& entries, int x, int y) {
-  for (std::size_t i = 0; i < items.size() && i < entries.size(); ++i) {
-    const Rect& r = items[i];
-    if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) {
-      return entries[i].isSeparator() ? -1 : static_cast<int>(i);
-    }
-  }
-  return -1;
-}
-
-Rect placeMenu(int x, int y, Size size, const Rect& workArea) {
+win::Rect placeMenu(int x, int y, win::Size size, const win::Rect& workArea) {
   int top = y;
   if (y + size.cy > workArea.bottom) top = y - size.cy;
   top = std::clamp(top, workArea.top, std::max(workArea.top, workArea.bottom - size.cy));

@@ -48,14 +48,12 @@ struct MenuMetrics {
   int separatorHeight = 4;
   int border = 2;  // the popup frame on each side
 };
-std::vector<Rect> menuItemRects(const std::vector<MenuEntry>& entries, int width, const MenuMetrics& metrics);
+std::vector<win::Rect> menuItemRects(const std::vector<MenuEntry>& entries, int width, const MenuMetrics& metrics);
 int menuHeight(const std::vector<MenuEntry>& entries, const MenuMetrics& metrics);
-// The item at a point in menu coordinates, -1 for none or a separator.
-int menuItemAt(const std::vector<Rect>& items, const std::vector<MenuEntry>& entries, int x, int y);
 
 // Where a menu of `size` opens for the cursor at (x, y): below the cursor
 // where it fits, else above, and never past the work area's edges.
-Rect placeMenu(int x, int y, Size size, const Rect& workArea);
+win::Rect placeMenu(int x, int y, win::Size size, const win::Rect& workArea);
 
 // The caption as drawn: the "&" markers removed; `accessKeyAt` gets the
 // index of the underlined character, or -1.

@@ -1,31 +1,31 @@
 #include "ui/message_form_win.h"
 
-#include "app/application_win.h"
-#include "app/lifecycle.h"
 #include "resources/texts.h"
+#include "resources/window_classes.h"
 #include "ui/message_layout.h"
 #include "ui/skin_popup_menu_win.h"
+#include "win/application_win.h"
+#include "win/lifecycle.h"
+#include "win/system_win.h"
 
 namespace ui {
 namespace {
 
-constexpr const wchar_t* kWindowClass = L"QuenvarMessageBox";
 constexpr int kTextId = 100;
 constexpr int kIconId = 101;
 constexpr int kIconSize = 32;
 constexpr int kMessageFontHeight = 14;  // cell height, as the font is specified
-constexpr Size kButtonSize{75, 23};
+constexpr win::Size kButtonSize{75, 23};
 // The frame and caption bar are drawn by the skin's painter, not the platform.
 constexpr DWORD kStyle = WS_POPUP | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
 
-Rect toRect(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
 
-Rect offset(const Rect& r, int dx, int dy) { return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
+win::Rect offset(const win::Rect& r, int dx, int dy) { return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
 
-HWND child(HWND parent, const wchar_t* cls, const wchar_t* text, DWORD style, const Rect& r, int id) {
+HWND child(HWND parent, const wchar_t* cls, const wchar_t* text, DWORD style, const win::Rect& r, int id) {
   return CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.width(), r.height(), parent,
-                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), moduleInstance(), nullptr);
+                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), win::moduleInstance(), nullptr);
 }
 
 // The monitor of the program's active window, else the primary one.
@@ -59,18 +59,16 @@ MessageForm::~MessageForm() { destroy(); }
 bool MessageForm::build() {
   caption_ = kind_ == MessageKind::Error ? texts::kCaptionError : texts::kCaptionInformation;
   const wchar_t* caption = caption_.c_str();
-  if (!create({kWindowClass, 0, nullptr, nullptr}, kExStyle, caption, kStyle, 0, 0, 0, 0,
-              app::application().hwnd())) {
+  if (!create({window_classes::kMessageBox, 0, nullptr, nullptr}, kExStyle, caption, kStyle, 0, 0, 0, 0,
+              win::application().hwnd())) {
     return false;
   }
-  font_ = Font(CreateFontW(kMessageFontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                           texts::kMessageFontName));
+  font_ = win::Font(win::createFont(kMessageFontHeight, texts::kMessageFontName));
 
   MessageMetrics metrics;
   {
-    WindowDC dc(hwnd());
-    Selection font(dc.get(), font_.get());
+    win::WindowDC dc(hwnd());
+    win::Selection font(dc.get(), font_.get());
     TEXTMETRICW tm{};
     GetTextMetricsW(dc.get(), &tm);
     lineHeight_ = tm.tmHeight;
@@ -84,13 +82,11 @@ bool MessageForm::build() {
   metrics.icon = {kIconSize, kIconSize};
   metrics.button = kButtonSize;
   const FrameMetrics frame = painter().metrics();
-  metrics.frame = {2 * frame.side, frame.title + frame.bottom};
+  metrics.frame = windowSizeFor(frame, {0, 0});
   metrics.minWindowWidth = painter().minWindowWidth();
-  MONITORINFO monitor{};
-  monitor.cbSize = sizeof monitor;
-  GetMonitorInfoW(targetMonitor(), &monitor);
-  metrics.workArea = toRect(monitor.rcWork);
-  metrics.monitor = toRect(monitor.rcMonitor);
+  const win::MonitorAreas monitor = win::monitorOf(targetMonitor());
+  metrics.workArea = monitor.work;
+  metrics.monitor = monitor.monitor;
 
   MessageLayout layout = layoutMessage(metrics);
   layout.icon = offset(layout.icon, frame.side, frame.title);
@@ -112,12 +108,12 @@ void MessageForm::drawItem(const DRAWITEMSTRUCT& item) {
     return;
   }
   // Icon and text have no background of their own: the box's shows through.
-  paintUnderChild(item, hwnd(), [this](HDC dc, const RECT& area) { painter().paintClient(dc, area); });
+  win::paintUnderChild(item, hwnd(), [this](HDC dc, const RECT& area) { painter().paintClient(dc, area); });
   if (item.CtlID == kIconId) {
     DrawIconEx(item.hDC, item.rcItem.left, item.rcItem.top, icon_, kIconSize, kIconSize, 0, nullptr, DI_NORMAL);
     return;
   }
-  Selection font(item.hDC, font_.get());
+  win::Selection font(item.hDC, font_.get());
   SetBkMode(item.hDC, TRANSPARENT);
   SetTextColor(item.hDC, GetSysColor(COLOR_WINDOWTEXT));
   int y = item.rcItem.top;
@@ -134,15 +130,15 @@ void MessageForm::enableOthers(bool enable) {
     disabled_.clear();
     return;
   }
-  DisableSearch search{hwnd(), app::application().hwnd(), &disabled_};
+  DisableSearch search{hwnd(), win::application().hwnd(), &disabled_};
   EnumThreadWindows(GetCurrentThreadId(), &disableVisible, reinterpret_cast<LPARAM>(&search));
 }
 
 int MessageForm::showModal() {
-  auto& application = app::application();
+  auto& application = win::application();
   if (!build()) {
     MessageBoxW(nullptr, text_.c_str(), application.title().c_str(), MB_ICONERROR | MB_OK);
-    return app::kModalCancel;
+    return win::kModalCancel;
   }
   SkinPopupMenu::closeOpen();
   HWND previouslyActive = GetActiveWindow();
@@ -155,7 +151,7 @@ int MessageForm::showModal() {
   application.beginModal(hwnd());
   while (result_ == 0 && !application.terminated()) application.handleMessage();
   application.endModal();
-  if (result_ == 0) result_ = app::kModalCancel;
+  if (result_ == 0) result_ = win::kModalCancel;
 
   enableOthers(true);
   // The window that was active before the box gets the keyboard back.
@@ -172,10 +168,10 @@ LRESULT MessageForm::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND:
       // Enter and Escape arrive as IDOK and IDCANCEL; OK is default and cancel.
-      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) result_ = app::kModalOk;
+      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) result_ = win::kModalOk;
       return 0;
     case WM_CLOSE:
-      result_ = app::kModalCancel;
+      result_ = win::kModalCancel;
       return 0;
     case WM_DRAWITEM:
       drawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
@@ -183,7 +179,7 @@ LRESULT MessageForm::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND:
       return TRUE;
     case WM_PAINT: {
-      PaintScope paint(hwnd());
+      win::PaintScope paint(hwnd());
       const HDC dc = paint.dc();
       const RECT window = paint.client();
       const FrameMetrics frame = painter().metrics();
@@ -217,7 +213,7 @@ LRESULT MessageForm::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     default:
       break;
   }
-  return Window::handleMessage(message, wParam, lParam);
+  return win::Window::handleMessage(message, wParam, lParam);
 }
 
 }  // namespace ui

@@ -6,16 +6,16 @@
 #include <vector>
 
 #include "ui/frame_painter_win.h"
-#include "ui/gdi_win.h"
 #include "ui/skin_button_win.h"
 #include "ui/skin_message_win.h"
-#include "ui/window_win.h"
+#include "win/handles_win.h"
+#include "win/window_win.h"
 
 namespace ui {
 
 // The box of one message: a stock icon, the text broken only at CR or LF, and
 // the OK button, each a child window carrying its text.
-class MessageForm final : public Window {
+class MessageForm final : public win::Window {
  public:
   MessageForm(std::wstring_view text, MessageKind kind, const FramePainter* frame);
   ~MessageForm() override;
@@ -37,7 +37,7 @@ class MessageForm final : public Window {
   const FramePainter* frame_;
   PlainFramePainter plain_;
   std::wstring caption_;
-  Font font_;
+  win::Font font_;
   HICON icon_ = nullptr;  // a stock icon: shared, never destroyed
   SkinButton ok_;
   FlatButtonPainter flatButton_;

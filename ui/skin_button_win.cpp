@@ -4,14 +4,13 @@
 
 #include <string>
 
-#include "ui/gdi_win.h"
+#include "win/handles_win.h"
 
 namespace ui {
 namespace {
 
 constexpr UINT_PTR kSubclassId = 1;
 constexpr UINT_PTR kFadeTimer = 1;
-constexpr UINT kFadeFrameMs = 15;
 
 bool fadesBetween(ButtonState a, ButtonState b) {
   const auto calm = [](ButtonState s) { return s == ButtonState::Normal || s == ButtonState::Highlighted; };
@@ -33,7 +32,7 @@ SkinButton::~SkinButton() {
   }
 }
 
-bool SkinButton::create(HWND parent, int id, const wchar_t* caption, const Rect& bounds, HFONT font, bool tabStop) {
+bool SkinButton::create(HWND parent, int id, const wchar_t* caption, const win::Rect& bounds, HFONT font, bool tabStop) {
   font_ = font;
   const DWORD style = WS_CHILD | WS_VISIBLE | BS_OWNERDRAW | (tabStop ? WS_TABSTOP : 0);
   hwnd_ = CreateWindowExW(0, L"BUTTON", caption, style, bounds.left,
@@ -78,7 +77,7 @@ LRESULT SkinButton::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         // The timer lives only while a fade runs.
         if (fadeProgress() >= 1.0) {
           KillTimer(hwnd_, kFadeTimer);
-          fading_ = false;
+          fade_.stop();
         }
         InvalidateRect(hwnd_, nullptr, FALSE);
         return 0;
@@ -123,14 +122,12 @@ void SkinButton::draw(const DRAWITEMSTRUCT& item, const ButtonPainter& painter) 
 
 void SkinButton::startFade(ButtonState from) {
   fadeFrom_ = from;
-  fadeStart_ = GetTickCount();
-  fading_ = true;
+  fade_.start(GetTickCount(), FadeMs);
   SetTimer(hwnd_, kFadeTimer, kFadeFrameMs, nullptr);
 }
 
 double SkinButton::fadeProgress() const {
-  if (!fading_ || FadeMs <= 0) return 1.0;
-  return static_cast<double>(GetTickCount() - fadeStart_) / FadeMs;
+  return fade_.progress(GetTickCount());
 }
 
 void SkinButton::drawFading(const DRAWITEMSTRUCT& item, const FacePaint& paint) {
@@ -139,7 +136,7 @@ void SkinButton::drawFading(const DRAWITEMSTRUCT& item, const FacePaint& paint) 
     if (FadeMs > 0 && fadesBetween(shown_, now)) {
       startFade(shown_);
     } else {
-      fading_ = false;
+      fade_.stop();
     }
     shown_ = now;
   }
@@ -152,17 +149,16 @@ void SkinButton::drawFading(const DRAWITEMSTRUCT& item, const FacePaint& paint) 
   const RECT& r = item.rcItem;
   const int width = r.right - r.left;
   const int height = r.bottom - r.top;
-  HDC memory = CreateCompatibleDC(item.hDC);
-  Bitmap face(CreateCompatibleBitmap(item.hDC, width, height));
+  win::MemoryDC memory(item.hDC);
+  win::Bitmap face(CreateCompatibleBitmap(item.hDC, width, height));
   {
-    Selection selected(memory, face.get());
+    win::Selection selected(memory.get(), face.get());
     const RECT local{0, 0, width, height};
     paint(item.hDC, r, fadeFrom_);
-    paint(memory, local, now);
+    paint(memory.get(), local, now);
     const BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(255 * progress), 0};
-    GdiAlphaBlend(item.hDC, r.left, r.top, width, height, memory, 0, 0, width, height, blend);
+    GdiAlphaBlend(item.hDC, r.left, r.top, width, height, memory.get(), 0, 0, width, height, blend);
   }
-  DeleteDC(memory);
 }
 
 void PlainButtonPainter::paint(HDC dc, const RECT& bounds, State state, const wchar_t* caption, HFONT font) const {
@@ -170,7 +166,7 @@ void PlainButtonPainter::paint(HDC dc, const RECT& bounds, State state, const wc
   FillRect(dc, &face, GetSysColorBrush(state == State::Highlighted ? COLOR_3DLIGHT : COLOR_BTNFACE));
   DrawEdge(dc, &face, state == State::Pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
   if (state == State::Pressed) OffsetRect(&face, 1, 1);
-  Selection selected(dc, font);
+  win::Selection selected(dc, font);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(state == State::Disabled ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT));
   DrawTextW(dc, caption, -1, &face, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
@@ -181,7 +177,7 @@ void FlatButtonPainter::paint(HDC dc, const RECT& bounds, State state, const wch
   const int fill = state == State::Pressed ? COLOR_3DSHADOW : state == State::Highlighted ? COLOR_3DHIGHLIGHT : COLOR_BTNFACE;
   FillRect(dc, &face, GetSysColorBrush(fill));
   FrameRect(dc, &face, GetSysColorBrush(state == State::Normal ? COLOR_3DSHADOW : COLOR_HIGHLIGHT));
-  Selection selected(dc, font);
+  win::Selection selected(dc, font);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(state == State::Disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
   DrawTextW(dc, caption, -1, &face, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);

@@ -5,7 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "ui/frm_proxy_design.h"
+#include "ui/fade_clock.h"
+#include "win/geometry.h"
 
 namespace ui {
 
@@ -21,9 +22,8 @@ class SkinButton {
   SkinButton& operator=(const SkinButton&) = delete;
   ~SkinButton();
 
-  bool create(HWND parent, int id, const wchar_t* caption, const Rect& bounds, HFONT font, bool tabStop = true);
+  bool create(HWND parent, int id, const wchar_t* caption, const win::Rect& bounds, HFONT font, bool tabStop = true);
   HWND hwnd() const { return hwnd_; }
-  bool hot() const { return hot_; }
   std::wstring caption() const;
   // The parent's WM_DRAWITEM for this button.
   void draw(const DRAWITEMSTRUCT& item, const ButtonPainter& painter);
@@ -53,8 +53,7 @@ class SkinButton {
   bool hot_ = false;
   ButtonState shown_ = ButtonState::Normal;
   ButtonState fadeFrom_ = ButtonState::Normal;
-  DWORD fadeStart_ = 0;
-  bool fading_ = false;
+  FadeClock fade_;
 };
 
 // Draws a button's face in one of its states.

@@ -1,5 +1,7 @@
 #include "ui/skin_form_model.h"
 
+#include "resources/texts.h"
+
 namespace ui {
 
 std::vector<TitleButton> offeredButtons(BorderIcons icons) {
@@ -15,13 +17,13 @@ std::vector<TitleButton> offeredButtons(BorderIcons icons) {
 
 std::vector<SystemMenuEntry> systemMenu(BorderIcons icons, ShapeState state) {
   std::vector<SystemMenuEntry> items;
-  if (icons & biMinimize) items.push_back({L"最小化(&N)", FrameCommand::Minimize, L""});
-  if ((icons & biMaximize) && !state.maximized) items.push_back({L"最大化(&X)", FrameCommand::Maximize, L""});
-  if (state.maximized || state.rolledUp) items.push_back({L"恢复(&R)", FrameCommand::Restore, L""});
-  if ((icons & biRollUp) && !state.rolledUp) items.push_back({L"卷起(&L)", FrameCommand::RollUp, L""});
-  if (icons & biMinimizeToTray) items.push_back({L"最小化到系统托盘区(&T)", FrameCommand::MinimizeToTray, L""});
+  if (icons & biMinimize) items.push_back({texts::kMenuMinimize, FrameCommand::Minimize, L""});
+  if ((icons & biMaximize) && !state.maximized) items.push_back({texts::kMenuMaximize, FrameCommand::Maximize, L""});
+  if (state.maximized || state.rolledUp) items.push_back({texts::kMenuRestore, FrameCommand::Restore, L""});
+  if ((icons & biRollUp) && !state.rolledUp) items.push_back({texts::kMenuRollUp, FrameCommand::RollUp, L""});
+  if (icons & biMinimizeToTray) items.push_back({texts::kMenuMinimizeToTray, FrameCommand::MinimizeToTray, L""});
   if (!items.empty()) items.push_back({L"-", FrameCommand::None, L""});
-  items.push_back({L"关闭(&C)", FrameCommand::Close, L"Alt+F4"});
+  items.push_back({texts::kMenuClose, FrameCommand::Close, texts::kAltF4});
   return items;
 }
 
@@ -34,7 +36,7 @@ void WindowShape::moveTo(int left, int top) {
   bounds_ = {left, top, left + bounds_.width(), top + bounds_.height()};
 }
 
-void WindowShape::maximize(const Rect& workArea) {
+void WindowShape::maximize(const win::Rect& workArea) {
   if (state_.maximized) return;
   // A rolled-up window is rolled down first: maximised means the whole area.
   if (state_.rolledUp) toggleRollUp();

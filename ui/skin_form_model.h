@@ -47,14 +47,14 @@ FrameCommand maximizeButtonCommand(ShapeState state);
 // each change must give back.
 class WindowShape {
  public:
-  WindowShape(const Rect& bounds, int rolledHeight) : bounds_(bounds), rolledHeight_(rolledHeight) {}
+  WindowShape(const win::Rect& bounds, int rolledHeight) : bounds_(bounds), rolledHeight_(rolledHeight) {}
 
-  const Rect& bounds() const { return bounds_; }
+  const win::Rect& bounds() const { return bounds_; }
   ShapeState state() const { return state_; }
 
   // The window was moved while normal; remembered bounds follow.
   void moveTo(int left, int top);
-  void maximize(const Rect& workArea);
+  void maximize(const win::Rect& workArea);
   // Back to the bounds before maximising, unrolled.
   void restore();
   void toggleRollUp();
@@ -63,8 +63,8 @@ class WindowShape {
   void restoreFromMenu();
 
  private:
-  Rect bounds_;
-  Rect normalBounds_;
+  win::Rect bounds_;
+  win::Rect normalBounds_;
   int unrolledHeight_ = 0;
   int rolledHeight_;
   ShapeState state_;

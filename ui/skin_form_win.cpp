@@ -1,17 +1,17 @@
 #include "ui/skin_form_win.h"
 
-#include "app/application_win.h"
 #include "resources/texts.h"
-#include "ui/client_panel_win.h"
-#include "ui/form_win.h"
 #include "ui/tray_icon_win.h"
+#include "win/application_win.h"
+#include "win/client_panel_win.h"
+#include "win/form_win.h"
+#include "win/system_win.h"
 
 namespace ui {
 namespace {
 
 constexpr int kFirstTitleButtonId = 201;
 constexpr UINT_PTR kCaptionFadeTimer = 1;
-constexpr UINT kFadeFrameMs = 15;
 
 const wchar_t* buttonName(TitleButton kind, bool maximized) {
   switch (kind) {
@@ -47,13 +47,6 @@ TitleButton glyphOf(FrameCommand command) {
   }
 }
 
-Rect workAreaNear(HWND hwnd) {
-  MONITORINFO monitor{};
-  monitor.cbSize = sizeof monitor;
-  GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &monitor);
-  return {monitor.rcWork.left, monitor.rcWork.top, monitor.rcWork.right, monitor.rcWork.bottom};
-}
-
 }  // namespace
 
 HWND SkinForm::hwnd() const { return form_ != nullptr ? form_->hwnd() : nullptr; }
@@ -65,17 +58,17 @@ void SkinForm::setPainters(const FramePainter* frame, const MenuPainter* menu) {
 }
 
 SIZE SkinForm::windowSize(int clientWidth, int clientHeight) const {
-  const FrameMetrics m = painter().metrics();
-  return {clientWidth + 2 * m.side, clientHeight + m.title + m.bottom};
+  const win::Size size = windowSizeFor(painter().metrics(), {clientWidth, clientHeight});
+  return {size.cx, size.cy};
 }
 
-void SkinForm::attach(Form& form, ClientPanel& panel) {
+void SkinForm::attach(win::Form& form, win::ClientPanel& panel) {
   form_ = &form;
   panel_ = &panel;
   RECT bounds;
   GetWindowRect(hwnd(), &bounds);
-  shape_.emplace(Rect{bounds.left, bounds.top, bounds.right, bounds.bottom},
-                 painter().metrics().title + painter().metrics().bottom);
+  shape_.emplace(win::Rect{bounds.left, bounds.top, bounds.right, bounds.bottom},
+                 rolledUpHeight(painter().metrics()));
   int id = kFirstTitleButtonId;
   for (TitleButton kind : offeredButtons(BorderIcons)) {
     auto button = std::make_unique<SkinButton>();
@@ -99,7 +92,7 @@ RECT SkinForm::captionArea() const {
   RECT client;
   GetClientRect(hwnd(), &client);
   const auto offered = offeredButtons(BorderIcons);
-  const Rect r = painter().captionRect(client.right, offered);
+  const win::Rect r = painter().captionRect(client.right, offered);
   return {r.left, r.top, r.right, r.bottom};
 }
 
@@ -125,7 +118,7 @@ void SkinForm::layout() {
 }
 
 void SkinForm::applyShape() {
-  const Rect& b = shape_->bounds();
+  const win::Rect& b = shape_->bounds();
   SetWindowPos(hwnd(), nullptr, b.left, b.top, b.width(), b.height(), SWP_NOZORDER | SWP_NOACTIVATE);
   layout();
 }
@@ -155,7 +148,7 @@ void SkinForm::execute(FrameCommand command, bool fromMenu) {
       form_->close();
       break;
     case FrameCommand::Maximize:
-      shape_->maximize(workAreaNear(hwnd()));
+      shape_->maximize(win::monitorNear(hwnd()).work);
       applyShape();
       break;
     case FrameCommand::Restore:
@@ -176,7 +169,7 @@ void SkinForm::execute(FrameCommand command, bool fromMenu) {
       if (TrayIcon != nullptr && (AlwaysMinimizeToTray || command == FrameCommand::MinimizeToTray)) {
         TrayIcon->minimizeToTrayCommand();
       } else {
-        app::application().minimize();
+        win::application().minimize();
       }
       break;
     case FrameCommand::SystemMenu: {
@@ -218,9 +211,7 @@ const SkinForm::TitleBarButton* SkinForm::buttonById(int id) const {
 
 double SkinForm::activeness() const {
   const double target = active_ ? 1.0 : 0.0;
-  const int duration = painter().captionFadeMs();
-  if (duration <= 0 || fadeStart_ == 0) return target;
-  const double progress = static_cast<double>(GetTickCount() - fadeStart_) / duration;
+  const double progress = captionFade_.progress(GetTickCount());
   if (progress >= 1.0) return target;
   return fadeFrom_ + (target - fadeFrom_) * progress;
 }
@@ -282,7 +273,10 @@ bool SkinForm::handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& resul
     }
     case WM_TIMER:
       if (wParam != kCaptionFadeTimer) return false;
-      if (activeness() == (active_ ? 1.0 : 0.0)) KillTimer(hwnd(), kCaptionFadeTimer);
+      if (activeness() == (active_ ? 1.0 : 0.0)) {
+        KillTimer(hwnd(), kCaptionFadeTimer);
+        captionFade_.stop();
+      }
       invalidateTitle();
       return true;
     case WM_ACTIVATE: {
@@ -290,7 +284,7 @@ bool SkinForm::handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& resul
       if (active != active_ && painter().captionFadeMs() > 0) {
         // The timer runs only while the title fades.
         fadeFrom_ = activeness();
-        fadeStart_ = GetTickCount();
+        captionFade_.start(GetTickCount(), painter().captionFadeMs());
         SetTimer(hwnd(), kCaptionFadeTimer, kFadeFrameMs, nullptr);
       }
       active_ = active;
@@ -298,7 +292,7 @@ bool SkinForm::handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& resul
       return false;
     }
     case WM_PAINT: {
-      PaintScope scope(hwnd());
+      win::PaintScope scope(hwnd());
       paint(scope.dc());
       return true;
     }

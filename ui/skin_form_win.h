@@ -6,16 +6,20 @@
 #include <optional>
 #include <vector>
 
+#include "ui/fade_clock.h"
 #include "ui/frame_painter_win.h"
-#include "ui/gdi_win.h"
 #include "ui/skin_button_win.h"
 #include "ui/skin_form_model.h"
 #include "ui/skin_popup_menu_win.h"
+#include "win/handles_win.h"
+
+namespace win {
+class ClientPanel;
+class Form;
+}  // namespace win
 
 namespace ui {
 
-class ClientPanel;
-class Form;
 class TrayIcon;
 
 // The skinned frame of a form: the frame and title bar drawn by a painter,
@@ -36,7 +40,7 @@ class SkinForm {
   // The window size for a client area of the given size.
   SIZE windowSize(int clientWidth, int clientHeight) const;
   // Puts the title-bar buttons on `form` around its client panel.
-  void attach(Form& form, ClientPanel& panel);
+  void attach(win::Form& form, win::ClientPanel& panel);
   // Sees each of the form's messages first; true when it handled one.
   bool handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
   void execute(FrameCommand command, bool fromMenu = false);
@@ -59,8 +63,8 @@ class SkinForm {
   FrameCommand commandOf(TitleButton kind) const;
   const TitleBarButton* buttonById(int id) const;
 
-  Form* form_ = nullptr;
-  ClientPanel* panel_ = nullptr;
+  win::Form* form_ = nullptr;
+  win::ClientPanel* panel_ = nullptr;
   const FramePainter* painter_ = nullptr;
   const MenuPainter* menuPainter_ = nullptr;
   PlainFramePainter plain_;
@@ -70,7 +74,7 @@ class SkinForm {
   std::vector<MenuItem> systemMenuItems_;
   bool active_ = false;
   double fadeFrom_ = 0.0;
-  DWORD fadeStart_ = 0;
+  FadeClock captionFade_;
 };
 
 }  // namespace ui

@@ -1,7 +1,7 @@
 #include "ui/skin_message_win.h"
 
-#include "app/application_win.h"
 #include "ui/message_form_win.h"
+#include "win/application_win.h"
 
 namespace ui {
 

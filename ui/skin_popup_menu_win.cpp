@@ -3,13 +3,27 @@
 #include <algorithm>
 
 #include "resources/texts.h"
+#include "resources/window_classes.h"
 #include "ui/frame_painter_win.h"
+#include "win/system_win.h"
 
 namespace ui {
 namespace {
 
-constexpr const wchar_t* kMenuClass = L"QuenvarPopupMenu";
-constexpr const wchar_t* kItemClass = L"QuenvarMenuItem";
+bool isButtonDown(UINT message) {
+  switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCRBUTTONDOWN:
+    case WM_NCMBUTTONDOWN:
+      return true;
+    default:
+      return false;
+  }
+}
+
 constexpr int kTextLeft = 24;      // room for the glyph
 constexpr int kShortcutGap = 24;
 constexpr int kTextRight = 12;
@@ -39,24 +53,24 @@ class MenuItemWindow {
   static void registerClass() {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
-    if (GetClassInfoExW(GetModuleHandleW(nullptr), kItemClass, &wc)) return;
+    if (GetClassInfoExW(GetModuleHandleW(nullptr), window_classes::kMenuItem, &wc)) return;
     wc.lpfnWndProc = &MenuItemWindow::procedure;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.lpszClassName = kItemClass;
+    wc.lpszClassName = window_classes::kMenuItem;
     RegisterClassExW(&wc);
   }
 
  private:
   static LRESULT CALLBACK procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* menu = static_cast<SkinPopupMenu*>(reinterpret_cast<Window*>(GetWindowLongPtrW(GetParent(hwnd), GWLP_USERDATA)));
+    auto* menu = static_cast<SkinPopupMenu*>(reinterpret_cast<win::Window*>(GetWindowLongPtrW(GetParent(hwnd), GWLP_USERDATA)));
     const int index = GetDlgCtrlID(hwnd);
     if (menu == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
     switch (message) {
       case WM_MOUSEACTIVATE:
         return MA_NOACTIVATE;
       case WM_PAINT: {
-        PaintScope paint(hwnd);
+        win::PaintScope paint(hwnd);
         menu->paintItem(index, paint.dc(), paint.client());
         return 0;
       }
@@ -75,8 +89,7 @@ class MenuItemWindow {
 };
 
 PlainMenuPainter::PlainMenuPainter()
-    : font_(CreateFontW(14, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, texts::kMessageFontName)) {}
+    : font_(win::createFont(14, texts::kMessageFontName)) {}
 
 void PlainMenuPainter::paintFrame(HDC dc, const RECT& bounds) const {
   RECT r = bounds;
@@ -98,7 +111,7 @@ void PlainMenuPainter::paintItem(HDC dc, const RECT& bounds, const MenuEntry& en
     DrawEdge(dc, &line, EDGE_ETCHED, BF_TOP);
     return;
   }
-  Selection selected(dc, font_.get());
+  win::Selection selected(dc, font_.get());
   SetBkMode(dc, TRANSPARENT);
   const COLORREF colour = GetSysColor(highlighted ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
   SetTextColor(dc, colour);
@@ -114,6 +127,7 @@ SkinPopupMenu::SkinPopupMenu(const MenuPainter* painter) : painter_(painter) {}
 
 SkinPopupMenu::~SkinPopupMenu() {
   if (openMenu == this) openMenu = nullptr;
+  win::application().clearMessageHook(this);
   destroy();
 }
 
@@ -131,7 +145,7 @@ void SkinPopupMenu::popup(int x, int y, HWND monitorOf) {
 
   if (hwnd() == nullptr) {
     MenuItemWindow::registerClass();
-    create({kMenuClass, CS_DROPSHADOW}, WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, L"", WS_POPUP, 0, 0, 0,
+    create({window_classes::kPopupMenu, CS_DROPSHADOW}, WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, L"", WS_POPUP, 0, 0, 0,
            0, nullptr);
   }
   for (HWND item : itemWindows_) DestroyWindow(item);
@@ -140,34 +154,32 @@ void SkinPopupMenu::popup(int x, int y, HWND monitorOf) {
   // As wide as the widest caption with its shortcut text.
   int width = kMinWidth;
   {
-    WindowDC dc(hwnd());
-    Selection selected(dc.get(), painter.font());
+    win::WindowDC dc(hwnd());
+    win::Selection selected(dc.get(), painter.font());
     for (const auto& entry : model_->entries()) {
       int w = kTextLeft + textWidth(dc.get(), menuCaptionText(entry.caption, nullptr)) + kTextRight;
       if (!entry.shortcut.empty()) w += kShortcutGap + textWidth(dc.get(), entry.shortcut);
       width = std::max(width, w + 2 * painter.metrics().border);
     }
   }
-  const Size size{width, menuHeight(model_->entries(), painter.metrics())};
-  MONITORINFO monitor{};
-  monitor.cbSize = sizeof monitor;
-  GetMonitorInfoW(MonitorFromWindow(monitorOf, MONITOR_DEFAULTTONEAREST), &monitor);
-  const Rect work{monitor.rcWork.left, monitor.rcWork.top, monitor.rcWork.right, monitor.rcWork.bottom};
-  const Rect place = placeMenu(x, y, size, work);
+  const win::Size size{width, menuHeight(model_->entries(), painter.metrics())};
+  const win::Rect place = placeMenu(x, y, size, win::monitorNear(monitorOf).work);
 
   const auto rects = menuItemRects(model_->entries(), width, painter.metrics());
   for (std::size_t i = 0; i < rects.size(); ++i) {
-    itemWindows_.push_back(CreateWindowExW(0, kItemClass, model_->entries()[i].caption.c_str(), WS_CHILD | WS_VISIBLE,
+    itemWindows_.push_back(CreateWindowExW(0, window_classes::kMenuItem, model_->entries()[i].caption.c_str(), WS_CHILD | WS_VISIBLE,
                                            rects[i].left, rects[i].top, rects[i].width(), rects[i].height(), hwnd(),
                                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(i)),
                                            GetModuleHandleW(nullptr), nullptr));
   }
   SetWindowPos(hwnd(), HWND_TOPMOST, place.left, place.top, size.cx, size.cy, SWP_NOACTIVATE | SWP_SHOWWINDOW);
   openMenu = this;
+  win::application().setMessageHook(this);
 }
 
 void SkinPopupMenu::close() {
   if (openMenu == this) openMenu = nullptr;
+  win::application().clearMessageHook(this);
   if (hwnd() != nullptr) ShowWindow(hwnd(), SW_HIDE);
 }
 
@@ -195,6 +207,15 @@ void SkinPopupMenu::choose(int index) {
   close();
   MenuItem* item = Items[static_cast<std::size_t>(index)];
   if (item->OnClick) item->OnClick();
+}
+
+bool SkinPopupMenu::preTranslate(const MSG& msg) {
+  if (takeKey(msg)) return true;
+  if (isButtonDown(msg.message) && msg.hwnd != hwnd() && GetParent(msg.hwnd) != hwnd()) {
+    close();
+    return true;
+  }
+  return false;
 }
 
 bool SkinPopupMenu::takeKey(const MSG& msg) {
@@ -239,14 +260,14 @@ LRESULT SkinPopupMenu::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_MOUSEACTIVATE:
       return MA_NOACTIVATE;
     case WM_PAINT: {
-      PaintScope paint(hwnd());
+      win::PaintScope paint(hwnd());
       (painter_ != nullptr ? *painter_ : static_cast<const MenuPainter&>(plain_)).paintFrame(paint.dc(), paint.client());
       return 0;
     }
     case WM_ERASEBKGND:
       return TRUE;
     default:
-      return Window::handleMessage(message, wParam, lParam);
+      return win::Window::handleMessage(message, wParam, lParam);
   }
 }
 

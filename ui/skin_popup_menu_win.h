@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "ui/gdi_win.h"
 #include "ui/menu_model.h"
-#include "ui/window_win.h"
+#include "win/application_win.h"
+#include "win/handles_win.h"
+#include "win/window_win.h"
 
 namespace ui {
 
@@ -43,7 +44,7 @@ class PlainMenuPainter final : public MenuPainter {
   void paintItem(HDC dc, const RECT& bounds, const MenuEntry& entry, int glyph, bool highlighted) const override;
 
  private:
-  Font font_;
+  win::Font font_;
 };
 
 // An item's command symbol at its left: `glyph` is a TitleButton plus one,
@@ -52,8 +53,8 @@ void drawMenuGlyph(HDC dc, const RECT& item, int glyph, COLORREF colour);
 
 // A popup menu of our own: a topmost window that never takes the activation,
 // with one child window per item carrying the item's caption. At most one
-// is open at a time; the application routes the keys to it.
-class SkinPopupMenu final : public Window {
+// is open at a time; while open it hooks the application's loop for its keys.
+class SkinPopupMenu final : public win::Window, private win::MessageHook {
  public:
   explicit SkinPopupMenu(const MenuPainter* painter = nullptr);
   ~SkinPopupMenu() override;
@@ -65,12 +66,16 @@ class SkinPopupMenu final : public Window {
   // closing whatever menu is open.
   void popup(int x, int y, HWND monitorOf);
   void close();
-  bool isOpen() const { return hwnd() != nullptr && IsWindowVisible(hwnd()); }
 
   static SkinPopupMenu* open();
   static void closeOpen();
   // A key message while a menu is open; true when the menu took it.
   bool takeKey(const MSG& msg);
+
+ private:
+  // Keys go to the menu; a click anywhere else closes it unchosen.
+  bool preTranslate(const MSG& msg) override;
+  void applicationDeactivated() override { close(); }
 
  protected:
   LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "ui/gdi_win.h"
 #include "ui/text_wrap.h"
+#include "win/handles_win.h"
 
 namespace ui {
 
@@ -11,14 +11,14 @@ SkinTextLabel::~SkinTextLabel() {
   if (hwnd_ != nullptr && IsWindow(hwnd_)) DestroyWindow(hwnd_);
 }
 
-bool SkinTextLabel::create(HWND parent, int id, const std::wstring& text, const Rect& bounds, HFONT font,
+bool SkinTextLabel::create(HWND parent, int id, const std::wstring& text, const win::Rect& bounds, HFONT font,
                            COLORREF colour) {
   font_ = font;
   colour_ = colour;
   int width = 0;
   {
-    WindowDC dc(parent);
-    Selection selected(dc.get(), font);
+    win::WindowDC dc(parent);
+    win::Selection selected(dc.get(), font);
     TEXTMETRICW tm{};
     GetTextMetricsW(dc.get(), &tm);
     lineHeight_ = tm.tmHeight;
@@ -38,7 +38,7 @@ bool SkinTextLabel::create(HWND parent, int id, const std::wstring& text, const 
 }
 
 void SkinTextLabel::draw(const DRAWITEMSTRUCT& item) const {
-  Selection selected(item.hDC, font_);
+  win::Selection selected(item.hDC, font_);
   SetBkMode(item.hDC, TRANSPARENT);
   SetTextColor(item.hDC, colour_);
   int y = item.rcItem.top;

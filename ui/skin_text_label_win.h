@@ -20,9 +20,8 @@ class SkinTextLabel {
 
   // Wraps the text at the bounds' width and takes the size of the wrapped
   // text, keeping its left and top edges.
-  bool create(HWND parent, int id, const std::wstring& text, const Rect& bounds, HFONT font, COLORREF colour);
+  bool create(HWND parent, int id, const std::wstring& text, const win::Rect& bounds, HFONT font, COLORREF colour);
   HWND hwnd() const { return hwnd_; }
-  const std::vector<std::wstring>& lines() const { return lines_; }
   // The parent's WM_DRAWITEM, once the parent's background is under the item.
   void draw(const DRAWITEMSTRUCT& item) const;
 

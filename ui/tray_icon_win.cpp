@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "app/application_win.h"
+#include "resources/window_classes.h"
 #include "ui/skin_popup_menu_win.h"
 #include "ui/tray_tip.h"
+#include "win/application_win.h"
 
 namespace ui {
 namespace {
 
-constexpr const wchar_t* kWindowClass = L"QuenvarTrayIcon";
 constexpr UINT kIconId = 1;
 constexpr UINT kCallbackMessage = WM_APP + 1;
 
@@ -22,7 +22,7 @@ void handlePendingMessages() {
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
     if (msg.message == WM_QUIT) return;
-    app::application().handleMessage();
+    win::application().handleMessage();
   }
 }
 
@@ -36,11 +36,11 @@ TrayIcon::~TrayIcon() {
 void TrayIcon::loaded() {
   taskbarCreatedMessage();
   // A hidden top-level window: broadcasts reach it and modal boxes pass it by.
-  create({kWindowClass, CS_DBLCLKS}, WS_EX_TOOLWINDOW, L"", WS_POPUP, 0, 0, 0, 0, nullptr);
+  create({window_classes::kTrayIcon, CS_DBLCLKS}, WS_EX_TOOLWINDOW, L"", WS_POPUP, 0, 0, 0, 0, nullptr);
   if (MinimizedOnStart) {
     state_ = TrayState{Presence::InTray, true};
-    app::application().setShowMainForm(false);
-    app::application().hideTaskbarButton();
+    win::application().setShowMainForm(false);
+    win::application().hideTaskbarButton();
   }
   addIcon();
 }
@@ -75,13 +75,13 @@ void TrayIcon::removeIcon() {
 void TrayIcon::hideInTray() {
   SkinPopupMenu::closeOpen();
   if (Form != nullptr) ShowWindow(Form, SW_HIDE);
-  app::application().hideTaskbarButton();
+  win::application().hideTaskbarButton();
   if (!added_) addIcon();
 }
 
 void TrayIcon::minimizeToTrayCommand() {
   state_ = transition(state_, TrayEvent::MinimiseCommand);
-  app::application().minimize();
+  win::application().minimize();
 }
 
 void TrayIcon::applicationMinimized() {
@@ -91,7 +91,7 @@ void TrayIcon::applicationMinimized() {
 
 void TrayIcon::restoreFromTray() {
   state_ = transition(state_, TrayEvent::IconDoubleClick);
-  auto& application = app::application();
+  auto& application = win::application();
   application.restore();
   if (Form != nullptr) {
     if (IsIconic(Form)) ShowWindow(Form, SW_RESTORE);
@@ -104,6 +104,9 @@ void TrayIcon::formShown() { state_ = transition(state_, TrayEvent::ShowWindowIt
 
 void TrayIcon::openMenu() {
   if (PopupMenu == nullptr) return;
+  // What is already queued (a deactivation, a click that closes the menu
+  // still open) belongs before this press: handled after the new menu is
+  // up, it would close that menu at once.
   handlePendingMessages();
   // The menu takes the keyboard and closes when the user turns elsewhere.
   if (Form != nullptr) SetForegroundWindow(Form);
@@ -133,7 +136,7 @@ LRESULT TrayIcon::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     addIcon();
     return 0;
   }
-  return Window::handleMessage(message, wParam, lParam);
+  return win::Window::handleMessage(message, wParam, lParam);
 }
 
 }  // namespace ui

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "ui/tray_state.h"
-#include "ui/window_win.h"
+#include "win/window_win.h"
 
 namespace ui {
 
@@ -16,7 +16,7 @@ class SkinPopupMenu;
 // The program's icon in the notification area, with a hidden window of its own
 // that no modal box ever disables. It hides the program in the tray and
 // brings it back.
-class TrayIcon final : public Window {
+class TrayIcon final : public win::Window {
  public:
   TrayIcon() = default;
   ~TrayIcon() override;
@@ -31,7 +31,6 @@ class TrayIcon final : public Window {
   // The form shown and hidden with the program; the menu opens on its monitor.
   HWND Form = nullptr;
 
-  bool minimizeToTray() const { return state_.minimizeToTray; }
   // Called once every component of the form exists.
   void loaded();
   // Every minimise command of the form.

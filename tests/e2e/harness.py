@@ -31,11 +31,7 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
-# Wine's log-off marker for WM_QUERYENDSESSION/WM_ENDSESSION.
-ENDSESSION_LOGOFF = 0x80000000
-WM_CLOSE = 0x0010
-WM_SYSCOMMAND = 0x0112
-SC_CLOSE = 0xF060
+import constants
 
 PREFIX_SCRIPT = os.path.join(HERE, "..", "..", "tools", "wine-prefix.sh")
 # No Mono/Gecko installers and no desktop menu entries written outside the prefix.
@@ -516,10 +512,10 @@ def wait_until(fn, timeout=10.0, interval=0.05, what="condition"):
 
 class QuenvarCase(unittest.TestCase):
     BUDGET = 60  # seconds a test may take, all included
-    APP_CLASS = "QuenvarApplication"
-    MAIN_CLASS = "TFrmProxy"
-    TRAY_CLASS = "QuenvarTrayIcon"
-    BOX_CLASS = "QuenvarMessageBox"
+    APP_CLASS = constants.APP_CLASS
+    MAIN_CLASS = constants.MAIN_CLASS
+    TRAY_CLASS = constants.TRAY_CLASS
+    BOX_CLASS = constants.BOX_CLASS
     INET_KEY = r"Software\Microsoft\Windows\CurrentVersion\Internet Settings"
     # Where the program keeps the user's own proxy settings while the relay is on.
     SAVED_KEY = r"Software\Quenvar\SavedProxySettings"

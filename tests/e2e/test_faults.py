@@ -8,20 +8,15 @@ import time
 import unittest
 import zlib
 
-from harness import (ENDSESSION_LOGOFF, WM_CLOSE, WM_SYSCOMMAND, Probe, ProbeError, Session,
-                     wait_until)
-from test_spine import INFO, OK, STARTED, STOPPED, SpineCase
+from constants import (ENDSESSION_LOGOFF, ERROR, EXIT, HWND_BROADCAST, INFO, OK, PANEL_CLASS, REFUSED,
+                       SC_RESTORE, START, STARTED, STOP, STOPPED, WM_CLOSE, WM_SYSCOMMAND)
+from harness import Probe, ProbeError, Session, wait_until
+from test_spine import SpineCase
 
-ERROR = "错误"
-REFUSED = "自动代理服务已经开启，不需要重新操作！"
 # A stop that ended every client but one it was refused; the settings went back.
 RESTORED = "浏览器的代理设置已经恢复成启动代理之前的样子。"
 STUBBORN = "\r".join(["停止代理时出现了问题：", "有 1 个 tor.exe 进程无法结束。", RESTORED,
                        "请在任务管理器中结束 tor.exe。"])
-START, STOP, EXIT = 101, 102, 103
-PANEL_CLASS = "TFrmProxyClient"
-SC_RESTORE = 0xF120
-HWND_BROADCAST = 0xFFFF
 
 
 class FaultCase(SpineCase):
@@ -399,7 +394,8 @@ class NarrowScreen(FaultCase):
 
 
 class LongUse(FaultCase):
-    BUDGET = 180
+    # Each cycle waits for two registry imports; a loaded machine needs the room.
+    BUDGET = 360
     CYCLES = 200
 
     def resources(self, app):

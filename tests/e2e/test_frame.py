@@ -4,14 +4,11 @@ buttons and system menu, driven with the real mouse and keys under Wine."""
 import time
 import unittest
 
+from constants import (CLOSE, CLOSE_ITEM, HEIGHT, MAXIMISE, MAXIMISE_ITEM, MINIMISE, MINIMISE_ITEM,
+                       RESTORE_ITEM, ROLL_ITEM, ROLLED, STOPPED, SYSMENU, TITLE, TO_TRAY, TO_TRAY_ITEM,
+                       WIDTH)
 from harness import wait_until
-from test_main_window import (CLOSE, HEIGHT, MAXIMISE, MINIMISE, SYSMENU, TITLE, TO_TRAY, WIDTH,
-                              UiCase, centre, size)
-from test_spine import STOPPED
-
-ROLLED = 37
-MINIMISE_ITEM, MAXIMISE_ITEM, RESTORE_ITEM = "最小化(&N)", "最大化(&X)", "恢复(&R)"
-ROLL_ITEM, TO_TRAY_ITEM, CLOSE_ITEM = "卷起(&L)", "最小化到系统托盘区(&T)", "关闭(&C)"
+from test_main_window import UiCase, centre, size
 
 
 class FrameCase(UiCase):

@@ -7,26 +7,11 @@ import subprocess
 import time
 import unittest
 
-from harness import WM_SYSCOMMAND, wait_until
-from test_spine import INFO, OK, STOPPED, SpineCase
-
-ERROR = "错误"
-REFUSED = "自动代理服务已经开启，不需要重新操作！"
-ABOUT = ("\u3000\u3000Quenvar是基于Tor技术的一个Shell程序，\r"
-         "您无需对浏览器进行任何设置即可以实现无限制地浏\r"
-         "览互联网的内容！")
-
-SC_MINIMIZE, SC_RESTORE = 0xF020, 0xF120
-WS_MINIMIZE = 0x20000000
-WS_EX_TOPMOST, WS_EX_NOACTIVATE = 0x00000008, 0x08000000
-
-PANEL_CLASS = "TFrmProxyClient"
-MENU_CLASS, ITEM_CLASS = "QuenvarPopupMenu", "QuenvarMenuItem"
-START, STOP, EXIT = 101, 102, 103
-SYSMENU, TO_TRAY, ROLL, MINIMISE, MAXIMISE, CLOSE = range(201, 207)
-TITLE_BUTTONS = {SYSMENU: "系统菜单", TO_TRAY: "最小化到系统托盘区", ROLL: "卷起",
-                 MINIMISE: "最小化", MAXIMISE: "最大化", CLOSE: "关闭"}
-WIDTH, HEIGHT, TITLE, SIDE = 404, 265, 30, 7
+from constants import (CLOSE, ERROR, EXIT, HEIGHT, INFO, ITEM_CLASS, MENU_CLASS, OK, PANEL_CLASS, REFUSED,
+                       SC_RESTORE, SIDE, START, STOP, STOPPED, SYSMENU, TITLE, TITLE_BUTTONS, WIDTH,
+                       WM_SYSCOMMAND)
+from harness import wait_until
+from test_spine import SpineCase
 
 
 def centre(rect):

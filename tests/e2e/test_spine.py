@@ -6,12 +6,8 @@ import threading
 import time
 import unittest
 
-from harness import (ENDSESSION_LOGOFF, SC_CLOSE, WM_CLOSE, WM_SYSCOMMAND, ProbeError,
-                     QuenvarCase, wait_until)
-
-STARTED = "自动代理服务已经开启！"
-STOPPED = "自动代理服务已经停止！"
-INFO, OK = "信息", "确定"
+from constants import ENDSESSION_LOGOFF, INFO, OK, SC_CLOSE, STARTED, STOPPED, WM_CLOSE, WM_SYSCOMMAND
+from harness import ProbeError, QuenvarCase, wait_until
 
 
 class SpineCase(QuenvarCase):

@@ -5,12 +5,12 @@ import os
 import time
 import unittest
 
-from harness import WM_SYSCOMMAND, wait_until
-from test_main_window import (ABOUT, ERROR, REFUSED, SC_MINIMIZE, WS_EX_NOACTIVATE, WS_EX_TOPMOST,
-                              WS_MINIMIZE, UiCase, centre)
-from test_spine import INFO, OK, STARTED, STOPPED
+from constants import (ABOUT, ERROR, INFO, OK, REFUSED, SC_MINIMIZE, STARTED, STOPPED, WM_SYSCOMMAND,
+                       WS_EX_NOACTIVATE, WS_EX_TOPMOST, WS_MINIMIZE)
+from constants import TRAY_ITEMS as ITEMS
+from harness import wait_until
+from test_main_window import UiCase, centre
 
-ITEMS = ["显示窗口", "启动代理", "停止代理", "关于本系统", "-", "退出系统"]
 SHOW, START, STOP, ABOUT_ITEM, SEPARATOR, EXIT = range(6)
 
 

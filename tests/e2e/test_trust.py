@@ -8,9 +8,9 @@ import shutil
 import time
 import unittest
 
-from harness import ENDSESSION_LOGOFF, WM_CLOSE, wait_until
-from test_faults import ERROR, START, STOP, FaultCase
-from test_spine import OK, STARTED, STOPPED
+from constants import ENDSESSION_LOGOFF, ERROR, OK, START, STARTED, STOP, STOPPED
+from harness import wait_until
+from test_faults import FaultCase
 
 TOR_SERVER = "socks=127.0.0.1:9050"
 BROWSER_UNCHANGED = "浏览器的代理设置没有改变。"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "app/frm_proxy_design.h"
 #include "resources/usage_text.h"
-#include "ui/frm_proxy_design.h"
 #include "ui/message_layout.h"
 
 namespace {
@@ -25,7 +25,7 @@ TEST(MainWindowDesign, RowIsCentredInTheClientArea) {
 struct BoundsCase {
   int skinHeight;
   int textHeight;
-  ui::Rect start;
+  win::Rect start;
 };
 
 class ButtonBoundsTest : public ::testing::TestWithParam<BoundsCase> {};
@@ -71,7 +71,7 @@ TEST(UsageText, SixLinesAsStored) {
 namespace {
 
 struct CentreCase {
-  ui::Rect desktop;
+  win::Rect desktop;
   int width, height;
   int x, y;
 };
@@ -80,7 +80,7 @@ class DesktopCentreTest : public ::testing::TestWithParam<CentreCase> {};
 
 TEST_P(DesktopCentreTest, CentredNeverAboveOrLeftOfTheCorner) {
   const auto& c = GetParam();
-  const auto p = design::desktopCentre(c.desktop, c.width, c.height);
+  const auto p = win::centredIn(c.desktop, c.width, c.height);
   EXPECT_EQ(p.x, c.x);
   EXPECT_EQ(p.y, c.y);
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/lifecycle.h"
+#include "win/lifecycle.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ struct Journal {
   std::vector<std::string> events;
 };
 
-class FakeLoop final : public app::LoopControl {
+class FakeLoop final : public win::LoopControl {
  public:
   explicit FakeLoop(Journal& j) : journal_(j) {}
   void postQuit() override { journal_.events.push_back("quit posted"); }
@@ -22,7 +22,7 @@ class FakeLoop final : public app::LoopControl {
   Journal& journal_;
 };
 
-class FakeForm final : public app::Closable {
+class FakeForm final : public win::Closable {
  public:
   explicit FakeForm(Journal& j) : journal_(j) {}
   std::function<void()> duringQuery;
@@ -48,7 +48,7 @@ class LifecycleTest : public ::testing::Test {
  protected:
   Journal journal;
   FakeLoop loop{journal};
-  app::Lifecycle lifecycle{loop};
+  win::Lifecycle lifecycle{loop};
   FakeForm form{journal};
 };
 

@@ -82,21 +82,18 @@ TEST(MenuGeometry, ItemsAreTwentyHighAndTheSeparatorFour) {
   EXPECT_EQ(rects[4].height(), 4);
   EXPECT_EQ(rects[5].top, rects[4].bottom);
   EXPECT_EQ(ui::menuHeight(menu.entries(), metrics), 5 * 20 + 4 + 2 * metrics.border);
-  EXPECT_EQ(ui::menuItemAt(rects, menu.entries(), 10, rects[1].top + 3), 1);
-  EXPECT_EQ(ui::menuItemAt(rects, menu.entries(), 10, rects[4].top + 1), -1);
-  EXPECT_EQ(ui::menuItemAt(rects, menu.entries(), 500, rects[1].top), -1);
 }
 
 struct PlaceCase {
   const char* name;
   int x, y;
-  ui::Rect expected;
+  win::Rect expected;
 };
 
 class PlaceMenuTest : public ::testing::TestWithParam<PlaceCase> {};
 
 TEST_P(PlaceMenuTest, InsideTheWorkArea) {
-  const ui::Rect work{0, 0, 1280, 760};  // a taskbar of 40 at the bottom
+  const win::Rect work{0, 0, 1280, 760};  // a taskbar of 40 at the bottom
   const auto r = ui::placeMenu(GetParam().x, GetParam().y, {120, 108}, work);
   const auto& e = GetParam().expected;
   EXPECT_EQ((std::vector<int>{r.left, r.top, r.right, r.bottom}), (std::vector<int>{e.left, e.top, e.right, e.bottom}));

@@ -67,10 +67,10 @@ TEST(SystemMenu, CloseCarriesAltF4AndStandsAloneWithoutOtherCommands) {
   EXPECT_EQ(items[0].shortcut, L"Alt+F4");
 }
 
-const ui::Rect kWindow{438, 267, 438 + 404, 267 + 265};
-const ui::Rect kWork{0, 0, 1280, 760};
+const win::Rect kWindow{438, 267, 438 + 404, 267 + 265};
+const win::Rect kWork{0, 0, 1280, 760};
 
-void expectBounds(const ui::Rect& got, const ui::Rect& want) {
+void expectBounds(const win::Rect& got, const win::Rect& want) {
   EXPECT_EQ((std::vector<int>{got.left, got.top, got.right, got.bottom}),
             (std::vector<int>{want.left, want.top, want.right, want.bottom}));
 }

@@ -3,9 +3,9 @@
 #include <random>
 #include <string>
 
+#include "skin/skin.h"
+#include "skin/skin_geometry.h"
 #include "tests/native/skin_test_support.h"
-#include "ui/skin.h"
-#include "ui/skin_geometry.h"
 
 namespace {
 
@@ -16,30 +16,33 @@ constexpr int kStreamMutations = 1000;
 constexpr int kContainerMutations = 1000;
 constexpr int kTextMutations = 1000;
 
-bool inside(const ui::Rect& r, int width, int height) {
+bool inside(const win::Rect& r, int width, int height) {
   return r.left >= 0 && r.top >= 0 && r.right <= width && r.bottom <= height && r.left < r.right && r.top < r.bottom;
 }
 
 // Whatever loads must be safe to draw with: every copy reads from inside its
 // picture and writes inside the window.
-void expectDrawable(const ui::Skin& skin) {
-  for (ui::Size window : {ui::Size{404, 265}, ui::Size{ui::minWindowWidth(skin), ui::rolledUpHeight(skin)}}) {
-    const ui::Picture& frame = skin.pictures.at(skin.frame.picture);
-    for (const auto& b : ui::frameBlits(skin, window)) {
+void expectDrawable(const skin::Skin& skin) {
+  const ui::FrameMetrics metrics = skin::frameMetrics(skin);
+  for (win::Size window : {win::Size{404, 265}, win::Size{skin::minWindowWidth(skin), ui::rolledUpHeight(metrics)}}) {
+    const skin::Picture& frame = skin.pictures.at(skin.frame.picture);
+    for (const auto& b : skin::frameBlits(skin, window)) {
       ASSERT_TRUE(inside(b.source, frame.width, frame.height));
       ASSERT_TRUE(inside(b.target, window.cx, window.cy));
     }
-    const ui::Picture& client = skin.picture(skin.client.tile);
-    for (const auto& b : ui::clientBlits(skin, window)) {
+    const skin::Picture& client = skin.picture(skin.client.tile);
+    const win::Rect area = ui::clientAreaIn(metrics, window);
+    for (const auto& b : skin::clientBlits(skin, area)) {
       ASSERT_TRUE(inside(b.source, client.width, client.height));
-      ASSERT_TRUE(inside(b.target, window.cx, window.cy));
+      ASSERT_TRUE(b.target.left >= area.left && b.target.top >= area.top && b.target.right <= area.right &&
+                  b.target.bottom <= area.bottom);
     }
-    for (const auto& r : ui::windowOutline(skin, window)) ASSERT_TRUE(inside(r, window.cx, window.cy));
-    for (const auto& r : ui::titleButtonRects(skin, window.cx, ui::kTitleButtons)) {
+    for (const auto& r : skin::windowOutline(skin, window)) ASSERT_TRUE(inside(r, window.cx, window.cy));
+    for (const auto& r : skin::titleButtonRects(skin, window.cx, skin::kTitleButtons)) {
       ASSERT_TRUE(inside(*r, window.cx, skin.frame.borders.top));
     }
   }
-  std::vector<ui::Piece> pieces = {skin.client.tile, skin.popup.frame, skin.popup.item, skin.popup.itemHighlighted,
+  std::vector<skin::Piece> pieces = {skin.client.tile, skin.popup.frame, skin.popup.item, skin.popup.itemHighlighted,
                                    skin.popup.divider};
   pieces.insert(pieces.end(), skin.titleBar.restore.begin(), skin.titleBar.restore.end());
   for (const auto& button : skin.titleBar.buttons)
@@ -47,14 +50,14 @@ void expectDrawable(const ui::Skin& skin) {
   pieces.insert(pieces.end(), skin.button.faces.begin(), skin.button.faces.end());
   for (const auto& piece : pieces) {
     ASSERT_LT(piece.picture, skin.pictures.size());
-    const ui::Picture& p = skin.picture(piece);
+    const skin::Picture& p = skin.picture(piece);
     ASSERT_TRUE(inside(piece.rect, p.width, p.height));
     ASSERT_EQ(p.bgra.size(), static_cast<std::size_t>(p.width) * p.height * 4);
   }
 }
 
 void check(const Bytes& bytes) {
-  if (auto skin = ui::loadSkin(bytes.data(), bytes.size())) expectDrawable(*skin);
+  if (auto skin = skin::loadSkin(bytes.data(), bytes.size())) expectDrawable(*skin);
 }
 
 // One random change: bytes overwritten or bit-flipped, a range cut out or

@@ -1,4 +1,4 @@
-#include "ui/skin_geometry.h"
+#include "skin/skin_geometry.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 
 namespace {
 
-using ui::Blit;
-using ui::Rect;
+using skin::Blit;
+using win::Rect;
 
 std::string show(const std::vector<Blit>& blits) {
   std::string out;
@@ -23,16 +23,16 @@ std::string show(const std::vector<Blit>& blits) {
 struct PatchCase {
   const char* what;
   Rect source;
-  ui::Margins fixed;
+  skin::Margins fixed;
   Rect target;
-  ui::Fill fill;
-  ui::Centre centre;
+  skin::Fill fill;
+  skin::Centre centre;
   std::vector<Blit> blits;
 };
 
 TEST(NinePatch, PartsInRowOrder) {
-  using ui::Centre;
-  using ui::Fill;
+  using skin::Centre;
+  using skin::Fill;
   const PatchCase cases[] = {
       {"stretched both ways",
        {0, 0, 10, 10},
@@ -91,7 +91,7 @@ TEST(NinePatch, PartsInRowOrder) {
       {"empty target", {0, 0, 10, 10}, {2, 2, 2, 2}, {5, 5, 5, 9}, Fill::Stretch, Centre::Draw, {}},
   };
   for (const auto& c : cases) {
-    const auto blits = ui::ninePatch(c.source, c.fixed, c.target, c.fill, c.centre);
+    const auto blits = skin::ninePatch(c.source, c.fixed, c.target, c.fill, c.centre);
     EXPECT_EQ(blits, c.blits) << c.what << ": " << show(blits);
   }
 }
@@ -99,18 +99,18 @@ TEST(NinePatch, PartsInRowOrder) {
 // However large or small the target, the parts cover it once each.
 TEST(NinePatch, PartsTileTheTargetExactly) {
   const Rect source{3, 5, 19, 17};
-  const ui::Margins fixed{4, 2, 5, 3};
-  for (ui::Fill fill : {ui::Fill::Stretch, ui::Fill::Tile}) {
+  const skin::Margins fixed{4, 2, 5, 3};
+  for (skin::Fill fill : {skin::Fill::Stretch, skin::Fill::Tile}) {
     for (int w : {0, 1, 4, 9, 10, 16, 37}) {
       for (int h : {1, 3, 5, 12, 29}) {
         const Rect target{-2, 7, -2 + w, 7 + h};
         std::vector<int> hits(static_cast<std::size_t>(w * h), 0);
-        for (const auto& b : ui::ninePatch(source, fixed, target, fill)) {
+        for (const auto& b : skin::ninePatch(source, fixed, target, fill)) {
           EXPECT_GE(b.source.left, source.left);
           EXPECT_GE(b.source.top, source.top);
           EXPECT_LE(b.source.right, source.right);
           EXPECT_LE(b.source.bottom, source.bottom);
-          if (fill == ui::Fill::Tile) {
+          if (fill == skin::Fill::Tile) {
             EXPECT_GE(b.source.width(), b.target.width());
             EXPECT_GE(b.source.height(), b.target.height());
           }
@@ -149,9 +149,36 @@ TEST(Tiles, CutAtTheRightAndBottom) {
       {"empty source", {0, 0, 0, 4}, {0, 0, 8, 8}, {}},
   };
   for (const auto& c : cases) {
-    const auto blits = ui::tiles(c.source, c.target);
+    const auto blits = skin::tiles(c.source, c.target);
     EXPECT_EQ(blits, c.blits) << c.what << ": " << show(blits);
   }
+}
+
+TEST(ClientBlits, TilesFromTheDrawingOriginCutToTheArea) {
+  skin::Skin skin;
+  skin.client.tile.rect = {10, 20, 14, 24};  // a 4x4 tile
+  skin.client.fill = skin::Fill::Tile;
+  const struct {
+    const char* what;
+    Rect area;
+    std::vector<Blit> blits;
+  } cases[] = {
+      {"on the grid", {4, 0, 8, 4}, {{{10, 20, 14, 24}, {4, 0, 8, 4}}}},
+      {"off the grid: the tile's middle, as its neighbours would show",
+       {2, 3, 6, 5},
+       {{{12, 23, 14, 24}, {2, 3, 4, 4}},
+        {{10, 23, 12, 24}, {4, 3, 6, 4}},
+        {{12, 20, 14, 21}, {2, 4, 4, 5}},
+        {{10, 20, 12, 21}, {4, 4, 6, 5}}}},
+      {"left of the origin", {-2, 0, 1, 1}, {{{12, 20, 14, 21}, {-2, 0, 0, 1}}, {{10, 20, 11, 21}, {0, 0, 1, 1}}}},
+      {"empty area", {5, 5, 5, 9}, {}},
+  };
+  for (const auto& c : cases) {
+    const auto blits = skin::clientBlits(skin, c.area);
+    EXPECT_EQ(blits, c.blits) << c.what << ": " << show(blits);
+  }
+  skin.client.fill = skin::Fill::Stretch;
+  EXPECT_EQ(skin::clientBlits(skin, {2, 3, 50, 60}), (std::vector<Blit>{{{10, 20, 14, 24}, {2, 3, 50, 60}}}));
 }
 
 }  // namespace

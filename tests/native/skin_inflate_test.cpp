@@ -1,4 +1,4 @@
-#include "ui/skin_inflate.h"
+#include "skin/skin_inflate.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ TEST(Inflate, WholeStreamsWithinTheLimitOnly) {
       {"trailing byte", trailing, data.size(), std::nullopt},
       {"raw deflate", Bytes(stream.begin() + 2, stream.end()), data.size(), std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(ui::inflateZlib(c.stream, c.limit), c.result) << c.what;
+  for (const auto& c : cases) EXPECT_EQ(skin::inflateZlib(c.stream, c.limit), c.result) << c.what;
 }
 
 }  // namespace

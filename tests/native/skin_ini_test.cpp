@@ -1,4 +1,4 @@
-#include "ui/skin_ini.h"
+#include "skin/skin_ini.h"
 
 #include <gtest/gtest.h>
 
@@ -33,11 +33,11 @@ TEST(SkinIni, WhatParses) {
       {"value too long", "[a]\nk=" + std::string(257, 'x') + "\n", false},
       {"text too long", "[a]\n" + std::string(70000, ';'), false},
   };
-  for (const auto& c : cases) EXPECT_EQ(ui::SkinIni::parse(c.text).has_value(), c.valid) << c.what;
+  for (const auto& c : cases) EXPECT_EQ(skin::SkinIni::parse(c.text).has_value(), c.valid) << c.what;
 }
 
 TEST(SkinIni, TakesValuesBySectionAndKey) {
-  auto ini = ui::SkinIni::parse("[a]\nk = one, two \nj=\n[b]\nk=three\n");
+  auto ini = skin::SkinIni::parse("[a]\nk = one, two \nj=\n[b]\nk=three\n");
   ASSERT_TRUE(ini.has_value());
   EXPECT_TRUE(ini->hasSection("a"));
   EXPECT_FALSE(ini->hasSection("c"));
@@ -62,7 +62,7 @@ TEST(SkinIni, EverythingMustBeAskedFor) {
       {"an empty section left", "[a]\nk=1\n[b]\nk=2\n[c]\n", false},
   };
   for (const auto& c : cases) {
-    auto ini = ui::SkinIni::parse(c.text);
+    auto ini = skin::SkinIni::parse(c.text);
     ASSERT_TRUE(ini.has_value()) << c.what;
     ini->take("a", "k");
     ini->take("b", "k");

@@ -1,12 +1,12 @@
-#include "ui/skin.h"
+#include "skin/skin.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
+#include "skin/skin_geometry.h"
 #include "tests/native/skin_test_support.h"
-#include "ui/skin_geometry.h"
 
 namespace {
 
@@ -14,16 +14,16 @@ using skintest::Bytes;
 using skintest::Container;
 using skintest::IniEdit;
 
-std::optional<ui::Skin> load(const Bytes& bytes) { return ui::loadSkin(bytes.data(), bytes.size()); }
+std::optional<skin::Skin> load(const Bytes& bytes) { return skin::loadSkin(bytes.data(), bytes.size()); }
 
 // Tests of the skin the build stores; none runs when it does not load.
 class StoredSkin : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(loaded().has_value()) << "the stored skin does not load"; }
-  static const ui::Skin& stored() { return *loaded(); }
+  static const skin::Skin& stored() { return *loaded(); }
 
  private:
-  static const std::optional<ui::Skin>& loaded() {
+  static const std::optional<skin::Skin>& loaded() {
     static const auto skin = load(skintest::storedSkin());
     return skin;
   }
@@ -38,21 +38,22 @@ TEST_F(StoredSkin, IsOneBestCompressionZlibStream) {
 
 TEST_F(StoredSkin, FrameMeasures) {
   const auto& skin = stored();
-  const ui::Size window = ui::windowSizeForClient(skin, {390, 228});
+  const ui::FrameMetrics metrics = skin::frameMetrics(skin);
+  const win::Size window = ui::windowSizeFor(metrics, {390, 228});
   EXPECT_EQ(window.cx, 404);
   EXPECT_EQ(window.cy, 265);
-  const ui::Rect client = ui::clientRect(skin, window);
+  const win::Rect client = ui::clientAreaIn(metrics, window);
   EXPECT_EQ(client.left, 7);
   EXPECT_EQ(client.top, 30);
   EXPECT_EQ(client.width(), 390);
   EXPECT_EQ(client.height(), 228);
-  EXPECT_EQ(ui::minWindowWidth(skin), 216);
-  EXPECT_EQ(ui::rolledUpHeight(skin), 37);
-  EXPECT_EQ(ui::buttonHeight(skin), 20);
-  EXPECT_EQ(ui::menuItemHeight(skin), 20);
-  EXPECT_EQ(ui::menuDividerHeight(skin), 4);
-  const ui::Picture& frame = skin.pictures[skin.frame.picture];
-  const ui::Picture& mask = skin.pictures[skin.frame.mask];
+  EXPECT_EQ(skin::minWindowWidth(skin), 216);
+  EXPECT_EQ(ui::rolledUpHeight(metrics), 37);
+  EXPECT_EQ(skin::buttonHeight(skin), 20);
+  EXPECT_EQ(skin::menuItemHeight(skin), 20);
+  EXPECT_EQ(skin::menuDividerHeight(skin), 4);
+  const skin::Picture& frame = skin.pictures[skin.frame.picture];
+  const skin::Picture& mask = skin.pictures[skin.frame.mask];
   EXPECT_EQ(frame.width, 216);
   EXPECT_EQ(frame.height, 167);
   EXPECT_EQ(mask.width, frame.width);
@@ -61,31 +62,31 @@ TEST_F(StoredSkin, FrameMeasures) {
 
 struct ColourCase {
   const char* what;
-  std::function<ui::Colour(const ui::Skin&)> pick;
+  std::function<skin::Colour(const skin::Skin&)> pick;
   std::uint32_t colorref;
 };
 
 TEST_F(StoredSkin, Colours) {
-  using B = ui::ButtonFace;
+  using B = skin::ButtonFace;
   const ColourCase cases[] = {
-      {"caption active", [](const ui::Skin& s) { return s.caption.active; }, 0xFFFFFF},
-      {"caption inactive", [](const ui::Skin& s) { return s.caption.inactive; }, 0xC0C0C0},
-      {"menu text", [](const ui::Skin& s) { return s.popup.text; }, 0xFFFFFF},
-      {"menu highlighted text", [](const ui::Skin& s) { return s.popup.highlightedText; }, 0x000000},
-      {"menu disabled text", [](const ui::Skin& s) { return s.popup.disabledText; }, 0x808080},
-      {"button text", [](const ui::Skin& s) { return s.button.text[ui::slot(B::Normal)]; }, 0x000000},
-      {"button highlighted text", [](const ui::Skin& s) { return s.button.text[ui::slot(B::Highlighted)]; }, 0xFFFFFF},
-      {"button pressed text", [](const ui::Skin& s) { return s.button.text[ui::slot(B::Pressed)]; }, 0xFFFFFF},
-      {"button disabled text", [](const ui::Skin& s) { return s.button.text[ui::slot(B::Disabled)]; }, 0x808080},
-      {"label text", [](const ui::Skin& s) { return s.label.colour; }, 0x000000},
+      {"caption active", [](const skin::Skin& s) { return s.caption.active; }, 0xFFFFFF},
+      {"caption inactive", [](const skin::Skin& s) { return s.caption.inactive; }, 0xC0C0C0},
+      {"menu text", [](const skin::Skin& s) { return s.popup.text; }, 0xFFFFFF},
+      {"menu highlighted text", [](const skin::Skin& s) { return s.popup.highlightedText; }, 0x000000},
+      {"menu disabled text", [](const skin::Skin& s) { return s.popup.disabledText; }, 0x808080},
+      {"button text", [](const skin::Skin& s) { return s.button.text[skin::slot(B::Normal)]; }, 0x000000},
+      {"button highlighted text", [](const skin::Skin& s) { return s.button.text[skin::slot(B::Highlighted)]; }, 0xFFFFFF},
+      {"button pressed text", [](const skin::Skin& s) { return s.button.text[skin::slot(B::Pressed)]; }, 0xFFFFFF},
+      {"button disabled text", [](const skin::Skin& s) { return s.button.text[skin::slot(B::Disabled)]; }, 0x808080},
+      {"label text", [](const skin::Skin& s) { return s.label.colour; }, 0x000000},
   };
   for (const auto& c : cases) EXPECT_EQ(c.pick(stored()).colorref(), c.colorref) << c.what;
 }
 
 TEST_F(StoredSkin, FontsAndFades) {
   const auto& skin = stored();
-  const ui::SkinFont regular{L"Arial", 14, false, false};
-  EXPECT_EQ(skin.caption.font, (ui::SkinFont{L"Arial", 14, true, false}));
+  const skin::SkinFont regular{L"Arial", 14, false, false};
+  EXPECT_EQ(skin.caption.font, (skin::SkinFont{L"Arial", 14, true, false}));
   EXPECT_EQ(skin.popup.font, regular);
   EXPECT_EQ(skin.button.font, regular);
   EXPECT_EQ(skin.label.font, regular);
@@ -97,67 +98,67 @@ TEST_F(StoredSkin, FontsAndFades) {
 TEST_F(StoredSkin, TitleButtonsSystemLeftCloseRightmost) {
   using T = ui::TitleButton;
   const auto& skin = stored();
-  const auto rects = ui::titleButtonRects(skin, 404, ui::kTitleButtons);
+  const auto rects = skin::titleButtonRects(skin, 404, skin::kTitleButtons);
   for (const auto& rect : rects) {
     ASSERT_TRUE(rect.has_value());
     EXPECT_GE(rect->top, 0);
     EXPECT_LE(rect->bottom, 30) << "inside the title bar";
   }
-  EXPECT_GE(rects[ui::slot(T::SystemMenu)]->left, 7);
+  EXPECT_GE(rects[skin::slot(T::SystemMenu)]->left, 7);
   const T rightToLeft[] = {T::Close, T::Maximize, T::Minimize, T::RollUp, T::MinimizeToTray, T::SystemMenu};
   for (std::size_t i = 0; i + 1 < std::size(rightToLeft); ++i) {
-    EXPECT_LE(rects[ui::slot(rightToLeft[i + 1])]->right, rects[ui::slot(rightToLeft[i])]->left)
-        << "button " << ui::slot(rightToLeft[i + 1]) << " is left of " << ui::slot(rightToLeft[i]);
+    EXPECT_LE(rects[skin::slot(rightToLeft[i + 1])]->right, rects[skin::slot(rightToLeft[i])]->left)
+        << "button " << skin::slot(rightToLeft[i + 1]) << " is left of " << skin::slot(rightToLeft[i]);
   }
-  EXPECT_LE(rects[ui::slot(T::Close)]->right, 404 - 7);
-  EXPECT_GT(rects[ui::slot(T::Close)]->right, 404 - 16) << "close keeps to the corner";
+  EXPECT_LE(rects[skin::slot(T::Close)]->right, 404 - 7);
+  EXPECT_GT(rects[skin::slot(T::Close)]->right, 404 - 16) << "close keeps to the corner";
 }
 
 TEST_F(StoredSkin, LeftOutButtonsCloseUpTowardsTheEdge) {
   using T = ui::TitleButton;
   const auto& skin = stored();
-  const auto full = ui::titleButtonRects(skin, 404, ui::kTitleButtons);
+  const auto full = skin::titleButtonRects(skin, 404, skin::kTitleButtons);
   const T offered[] = {T::SystemMenu, T::MinimizeToTray, T::Minimize, T::Close};
-  const auto some = ui::titleButtonRects(skin, 404, offered);
-  EXPECT_FALSE(some[ui::slot(T::Maximize)].has_value());
-  EXPECT_FALSE(some[ui::slot(T::RollUp)].has_value());
-  EXPECT_EQ(some[ui::slot(T::Close)]->left, full[ui::slot(T::Close)]->left);
-  EXPECT_EQ(some[ui::slot(T::Minimize)]->left, full[ui::slot(T::Maximize)]->left);
-  EXPECT_EQ(some[ui::slot(T::MinimizeToTray)]->left, full[ui::slot(T::Minimize)]->left);
-  EXPECT_EQ(some[ui::slot(T::SystemMenu)]->left, full[ui::slot(T::SystemMenu)]->left);
+  const auto some = skin::titleButtonRects(skin, 404, offered);
+  EXPECT_FALSE(some[skin::slot(T::Maximize)].has_value());
+  EXPECT_FALSE(some[skin::slot(T::RollUp)].has_value());
+  EXPECT_EQ(some[skin::slot(T::Close)]->left, full[skin::slot(T::Close)]->left);
+  EXPECT_EQ(some[skin::slot(T::Minimize)]->left, full[skin::slot(T::Maximize)]->left);
+  EXPECT_EQ(some[skin::slot(T::MinimizeToTray)]->left, full[skin::slot(T::Minimize)]->left);
+  EXPECT_EQ(some[skin::slot(T::SystemMenu)]->left, full[skin::slot(T::SystemMenu)]->left);
 }
 
 TEST_F(StoredSkin, CaptionTextBetweenTheButtons) {
   using T = ui::TitleButton;
   const auto& skin = stored();
   for (int width : {216, 404, 1000}) {
-    const auto rects = ui::titleButtonRects(skin, width, ui::kTitleButtons);
-    const ui::Rect text = ui::captionTextRect(skin, width, ui::kTitleButtons);
-    EXPECT_GE(text.left, rects[ui::slot(T::SystemMenu)]->right) << width;
-    EXPECT_LE(text.right, rects[ui::slot(T::MinimizeToTray)]->left) << width;
+    const auto rects = skin::titleButtonRects(skin, width, skin::kTitleButtons);
+    const win::Rect text = skin::captionTextRect(skin, width, skin::kTitleButtons);
+    EXPECT_GE(text.left, rects[skin::slot(T::SystemMenu)]->right) << width;
+    EXPECT_LE(text.right, rects[skin::slot(T::MinimizeToTray)]->left) << width;
     EXPECT_GT(text.width(), 0) << width;
     EXPECT_GE(text.top, 0);
     EXPECT_LE(text.bottom, 30);
   }
-  EXPECT_EQ(skin.caption.align, ui::Align::Center);
+  EXPECT_EQ(skin.caption.align, skin::Align::Center);
   // Without the buttons the text takes the title bar up to the borders.
-  const ui::Rect bare = ui::captionTextRect(skin, 404, std::span<const ui::TitleButton>{});
+  const win::Rect bare = skin::captionTextRect(skin, 404, std::span<const ui::TitleButton>{});
   EXPECT_GE(bare.left, 7);
   EXPECT_LE(bare.right, 397);
-  EXPECT_GT(bare.width(), ui::captionTextRect(skin, 404, ui::kTitleButtons).width());
+  EXPECT_GT(bare.width(), skin::captionTextRect(skin, 404, skin::kTitleButtons).width());
 }
 
 TEST_F(StoredSkin, RestoreFacesAreOtherPiecesOfTheSameSize) {
   const auto& skin = stored();
-  const auto& maximize = skin.titleBar.buttons[ui::slot(ui::TitleButton::Maximize)].faces;
-  for (std::size_t i = 0; i < ui::kTitleFaceCount; ++i) {
+  const auto& maximize = skin.titleBar.buttons[skin::slot(ui::TitleButton::Maximize)].faces;
+  for (std::size_t i = 0; i < skin::kTitleFaceCount; ++i) {
     EXPECT_EQ(skin.titleBar.restore[i].rect.width(), maximize[i].rect.width());
     EXPECT_NE(skin.titleBar.restore[i].rect.top, maximize[i].rect.top);
   }
 }
 
-double meanLuminance(const ui::Skin& skin, const ui::Piece& piece) {
-  const ui::Picture& p = skin.picture(piece);
+double meanLuminance(const skin::Skin& skin, const skin::Piece& piece) {
+  const skin::Picture& p = skin.picture(piece);
   double sum = 0;
   for (int y = piece.rect.top; y < piece.rect.bottom; ++y) {
     for (int x = piece.rect.left; x < piece.rect.right; ++x) {
@@ -170,12 +171,12 @@ double meanLuminance(const ui::Skin& skin, const ui::Piece& piece) {
 
 // White text needs a dark face under it, black text a light one.
 TEST_F(StoredSkin, FacesContrastWithTheirText) {
-  using B = ui::ButtonFace;
+  using B = skin::ButtonFace;
   const auto& skin = stored();
-  const std::pair<ui::Piece, ui::Colour> faces[] = {
-      {skin.button.faces[ui::slot(B::Normal)], skin.button.text[ui::slot(B::Normal)]},
-      {skin.button.faces[ui::slot(B::Highlighted)], skin.button.text[ui::slot(B::Highlighted)]},
-      {skin.button.faces[ui::slot(B::Pressed)], skin.button.text[ui::slot(B::Pressed)]},
+  const std::pair<skin::Piece, skin::Colour> faces[] = {
+      {skin.button.faces[skin::slot(B::Normal)], skin.button.text[skin::slot(B::Normal)]},
+      {skin.button.faces[skin::slot(B::Highlighted)], skin.button.text[skin::slot(B::Highlighted)]},
+      {skin.button.faces[skin::slot(B::Pressed)], skin.button.text[skin::slot(B::Pressed)]},
       {skin.popup.item, skin.popup.text},
       {skin.popup.itemHighlighted, skin.popup.highlightedText},
   };
@@ -186,7 +187,7 @@ TEST_F(StoredSkin, FacesContrastWithTheirText) {
   }
 }
 
-bool covers(const std::vector<ui::Rect>& rects, int x, int y) {
+bool covers(const std::vector<win::Rect>& rects, int x, int y) {
   for (const auto& r : rects) {
     if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
   }
@@ -195,8 +196,8 @@ bool covers(const std::vector<ui::Rect>& rects, int x, int y) {
 
 TEST_F(StoredSkin, WindowOutlineRoundsTheTopCornersOnly) {
   const auto& skin = stored();
-  for (ui::Size window : {ui::Size{404, 265}, ui::Size{216, 37}, ui::Size{800, 600}}) {
-    const auto outline = ui::windowOutline(skin, window);
+  for (win::Size window : {win::Size{404, 265}, win::Size{216, 37}, win::Size{800, 600}}) {
+    const auto outline = skin::windowOutline(skin, window);
     const int right = window.cx - 1, bottom = window.cy - 1;
     EXPECT_FALSE(covers(outline, 0, 0));
     EXPECT_FALSE(covers(outline, right, 0));
@@ -204,7 +205,7 @@ TEST_F(StoredSkin, WindowOutlineRoundsTheTopCornersOnly) {
     EXPECT_TRUE(covers(outline, right, bottom));
     EXPECT_TRUE(covers(outline, window.cx / 2, 0));
     EXPECT_TRUE(covers(outline, 0, 15));
-    const ui::Rect client = ui::clientRect(skin, window);
+    const win::Rect client = ui::clientAreaIn(skin::frameMetrics(skin), window);
     for (int y = client.top; y < client.bottom; y += 7) {
       for (int x = client.left; x < client.right; x += 7) ASSERT_TRUE(covers(outline, x, y)) << x << "," << y;
     }
@@ -322,6 +323,7 @@ const Damage kDamages[] = {
     {"FadeTooLong", setting("caption", "fade", "60000")},
     {"BordersLeaveNothingToStretch", setting("frame", "borders", "108,30,108,7")},
     {"NoTitleBar", setting("frame", "borders", "7,0,7,7")},
+    {"SidesOfTwoWidths", setting("frame", "borders", "7,30,9,7")},
     {"CaptionInsetTallerThanTheTitle", setting("caption", "inset", "6,20,6,10")},
     {"FacesOfDifferentSizes", setting("titlebutton.close", "hover", "18,108,17,18")},
     {"ButtonBelowTheTitleBar", setting("titlebutton.close", "offset", "8,13")},
@@ -355,6 +357,6 @@ TEST(LoadSkin, UndamagedRoutesLoad) {
   EXPECT_TRUE(load(withPicture("frame.mask", [](Bytes& p) { setPixel(p, 3, 100, 0); })).has_value());
 }
 
-TEST(LoadSkin, NullDataIsRejected) { EXPECT_FALSE(ui::loadSkin(nullptr, 10).has_value()); }
+TEST(LoadSkin, NullDataIsRejected) { EXPECT_FALSE(skin::loadSkin(nullptr, 10).has_value()); }
 
 }  // namespace

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/skin.h"
-#include "ui/skin_inflate.h"
+#include "skin/skin.h"
+#include "skin/skin_inflate.h"
 
 namespace skintest {
 
@@ -37,7 +37,7 @@ inline Bytes deflateBytes(const Bytes& raw, int level = Z_BEST_COMPRESSION) {
 }
 
 inline Bytes inflateBytes(const Bytes& stream) {
-  auto raw = ui::inflateZlib(stream, std::size_t{64} << 20);
+  auto raw = skin::inflateZlib(stream, std::size_t{64} << 20);
   if (!raw) ADD_FAILURE() << "the stored skin does not inflate";
   return raw.value_or(Bytes{});
 }

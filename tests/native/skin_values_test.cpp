@@ -1,4 +1,4 @@
-#include "ui/skin_values.h"
+#include "skin/skin_values.h"
 
 #include <gtest/gtest.h>
 
@@ -16,24 +16,24 @@ TEST(SkinValues, Numbers) {
   const NumberCase cases[] = {{"0", 0},       {"7", 7},   {"00030", 30}, {"65535", 65535},   {"65536", {}},
                               {"100000", {}}, {"", {}},   {"-1", {}},    {"+1", {}},         {"1.5", {}},
                               {"0x10", {}},   {" 1", {}}, {"1a", {}},    {"99999999999", {}}};
-  for (const auto& c : cases) EXPECT_EQ(ui::parseNumber(c.text), c.value) << '"' << c.text << '"';
+  for (const auto& c : cases) EXPECT_EQ(skin::parseNumber(c.text), c.value) << '"' << c.text << '"';
 }
 
 struct RectCase {
   const char* text;
-  std::optional<ui::Rect> rect;
+  std::optional<win::Rect> rect;
 };
 
-bool same(const std::optional<ui::Rect>& a, const std::optional<ui::Rect>& b) {
+bool same(const std::optional<win::Rect>& a, const std::optional<win::Rect>& b) {
   if (a.has_value() != b.has_value()) return false;
   return !a || (a->left == b->left && a->top == b->top && a->right == b->right && a->bottom == b->bottom);
 }
 
 TEST(SkinValues, Rects) {
   const RectCase cases[] = {
-      {"0,0,18,18", ui::Rect{0, 0, 18, 18}},
-      {"18,36,18,20", ui::Rect{18, 36, 36, 56}},
-      {" 1 , 2 ,3, 4 ", ui::Rect{1, 2, 4, 6}},
+      {"0,0,18,18", win::Rect{0, 0, 18, 18}},
+      {"18,36,18,20", win::Rect{18, 36, 36, 56}},
+      {" 1 , 2 ,3, 4 ", win::Rect{1, 2, 4, 6}},
       {"0,0,0,5", {}},
       {"0,0,5,0", {}},
       {"1,2,3", {}},
@@ -42,13 +42,13 @@ TEST(SkinValues, Rects) {
       {"1;2;3;4", {}},
       {"", {}},
   };
-  for (const auto& c : cases) EXPECT_TRUE(same(ui::parseRect(c.text), c.rect)) << '"' << c.text << '"';
+  for (const auto& c : cases) EXPECT_TRUE(same(skin::parseRect(c.text), c.rect)) << '"' << c.text << '"';
 }
 
 struct MarginsCase {
   const char* text;
   bool ok;
-  ui::Margins margins;
+  skin::Margins margins;
 };
 
 TEST(SkinValues, Margins) {
@@ -57,7 +57,7 @@ TEST(SkinValues, Margins) {
       {"1,2,3", false, {}},        {"1,2,3,4,5", false, {}},          {"a,b", false, {}},
   };
   for (const auto& c : cases) {
-    const auto m = ui::parseMargins(c.text);
+    const auto m = skin::parseMargins(c.text);
     ASSERT_EQ(m.has_value(), c.ok) << c.text;
     if (!m) continue;
     EXPECT_EQ(m->left, c.margins.left) << c.text;
@@ -90,22 +90,22 @@ TEST(SkinValues, ColoursInHexOrDecimalGiveColorrefs) {
       {"", {}},
   };
   for (const auto& c : cases) {
-    const auto colour = ui::parseColour(c.text);
+    const auto colour = skin::parseColour(c.text);
     EXPECT_EQ(colour ? std::optional(colour->colorref()) : std::nullopt, c.colorref) << c.text;
   }
 }
 
 struct FontCase {
   const char* text;
-  std::optional<ui::SkinFont> font;
+  std::optional<skin::SkinFont> font;
 };
 
 TEST(SkinValues, Fonts) {
   const FontCase cases[] = {
-      {"Arial,14,bold", ui::SkinFont{L"Arial", 14, true, false}},
-      {"Arial,14,regular", ui::SkinFont{L"Arial", 14, false, false}},
-      {"Tahoma, 11, italic", ui::SkinFont{L"Tahoma", 11, false, true}},
-      {"MS Sans Serif,8,bolditalic", ui::SkinFont{L"MS Sans Serif", 8, true, true}},
+      {"Arial,14,bold", skin::SkinFont{L"Arial", 14, true, false}},
+      {"Arial,14,regular", skin::SkinFont{L"Arial", 14, false, false}},
+      {"Tahoma, 11, italic", skin::SkinFont{L"Tahoma", 11, false, true}},
+      {"MS Sans Serif,8,bolditalic", skin::SkinFont{L"MS Sans Serif", 8, true, true}},
       {"Arial,14,Bold", {}},
       {"Arial,14", {}},
       {",14,bold", {}},
@@ -115,16 +115,16 @@ TEST(SkinValues, Fonts) {
       {"A font name longer than LOGFONT holds,14,bold", {}},
       {"Ari\xC3\xA4l,14,bold", {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(ui::parseFont(c.text), c.font) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(skin::parseFont(c.text), c.font) << c.text;
 }
 
 enum class Pick { One, Two };
 
 TEST(SkinValues, ChoicesAreExactWords) {
-  constexpr ui::Choice<Pick> choices[] = {{"one", Pick::One}, {"two", Pick::Two}};
+  constexpr skin::Choice<Pick> choices[] = {{"one", Pick::One}, {"two", Pick::Two}};
   const std::pair<const char*, std::optional<Pick>> cases[] = {{"one", Pick::One}, {"two", Pick::Two}, {"One", {}},
                                                                {"on", {}},         {"", {}},           {"one ", {}}};
-  for (const auto& [text, pick] : cases) EXPECT_EQ(ui::parseChoice(text, choices), pick) << text;
+  for (const auto& [text, pick] : cases) EXPECT_EQ(skin::parseChoice(text, choices), pick) << text;
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/title.h"
+#include "win/title.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ struct TitleCase {
 class TitleTest : public ::testing::TestWithParam<TitleCase> {};
 
 TEST_P(TitleTest, FileNameCutBeforeItsFirstDot) {
-  EXPECT_EQ(app::applicationTitle(GetParam().path, &asciiLower), GetParam().title);
+  EXPECT_EQ(win::applicationTitle(GetParam().path, &asciiLower), GetParam().title);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,0 +1,117 @@
+#include "skin/skin_values.h"
+
+#include <vector>
+
+#include "skin/skin_text.h"
+
+namespace skin {
+namespace {
+
+constexpr std::size_t kMaxDigits = 5;
+constexpr std::size_t kMaxFontName = 31;  // LOGFONT holds 32 characters with the terminator
+constexpr int kMaxFontHeight = 200;
+constexpr int kMaxChannel = 255;
+constexpr std::size_t kHexColourLength = 7;
+
+std::vector<std::string_view> split(std::string_view text) {
+  std::vector<std::string_view> items;
+  for (;;) {
+    const auto comma = text.find(',');
+    items.push_back(trim(text.substr(0, comma)));
+    if (comma == std::string_view::npos) return items;
+    text.remove_prefix(comma + 1);
+  }
+}
+
+std::optional<std::vector<int>> parseNumbers(std::string_view text, std::size_t count) {
+  const auto items = split(text);
+  if (items.size() != count) return std::nullopt;
+  std::vector<int> values;
+  for (auto item : items) {
+    auto value = parseNumber(item);
+    if (!value) return std::nullopt;
+    values.push_back(*value);
+  }
+  return values;
+}
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::optional<int> parseNumber(std::string_view text) {
+  if (text.empty() || text.size() > kMaxDigits) return std::nullopt;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value > kMaxSkinNumber) return std::nullopt;
+  return value;
+}
+
+std::optional<win::Rect> parseRect(std::string_view text) {
+  const auto v = parseNumbers(text, 4);
+  if (!v || (*v)[2] == 0 || (*v)[3] == 0) return std::nullopt;
+  return win::Rect{(*v)[0], (*v)[1], (*v)[0] + (*v)[2], (*v)[1] + (*v)[3]};
+}
+
+std::optional<Margins> parseMargins(std::string_view text) {
+  if (const auto v = parseNumbers(text, 2)) return Margins{(*v)[0], 0, (*v)[1], 0};
+  if (const auto v = parseNumbers(text, 4)) return Margins{(*v)[0], (*v)[1], (*v)[2], (*v)[3]};
+  return std::nullopt;
+}
+
+std::optional<std::pair<int, int>> parsePoint(std::string_view text) {
+  const auto v = parseNumbers(text, 2);
+  if (!v) return std::nullopt;
+  return std::pair{(*v)[0], (*v)[1]};
+}
+
+std::optional<Colour> parseColour(std::string_view text) {
+  if (!text.empty() && text.front() == '#') {
+    if (text.size() != kHexColourLength) return std::nullopt;
+    int channels[3] = {};
+    for (std::size_t i = 0; i < 3; ++i) {
+      const int high = hexDigit(text[1 + 2 * i]);
+      const int low = hexDigit(text[2 + 2 * i]);
+      if (high < 0 || low < 0) return std::nullopt;
+      channels[i] = high * 16 + low;
+    }
+    return Colour{static_cast<std::uint8_t>(channels[0]), static_cast<std::uint8_t>(channels[1]),
+                  static_cast<std::uint8_t>(channels[2])};
+  }
+  const auto v = parseNumbers(text, 3);
+  if (!v) return std::nullopt;
+  for (int channel : *v) {
+    if (channel > kMaxChannel) return std::nullopt;
+  }
+  return Colour{static_cast<std::uint8_t>((*v)[0]), static_cast<std::uint8_t>((*v)[1]),
+                static_cast<std::uint8_t>((*v)[2])};
+}
+
+std::optional<SkinFont> parseFont(std::string_view text) {
+  static constexpr Choice<std::pair<bool, bool>> kStyles[] = {
+      {"regular", {false, false}}, {"bold", {true, false}}, {"italic", {false, true}}, {"bolditalic", {true, true}}};
+  const auto items = split(text);
+  if (items.size() != 3 || items[0].empty() || items[0].size() > kMaxFontName) return std::nullopt;
+  for (char c : items[0]) {
+    if (c < 0x20 || c > 0x7E) return std::nullopt;  // one byte, one character
+  }
+  const auto height = parseNumber(items[1]);
+  const auto style = parseChoice(items[2], kStyles);
+  if (!height || *height < 1 || *height > kMaxFontHeight || !style) return std::nullopt;
+  SkinFont font;
+  font.name.assign(items[0].begin(), items[0].end());
+  font.height = *height;
+  font.bold = style->first;
+  font.italic = style->second;
+  return font;
+}
+
+}  // namespace skin

@@ -1,0 +1,212 @@
+#include "win/application_win.h"
+
+#include "win/form_win.h"
+#include "win/system_win.h"
+#include "win/title.h"
+
+namespace win {
+namespace {
+
+constexpr const wchar_t* kIconResource = L"MAINICON";
+
+void systemLowerCase(wchar_t* text, std::size_t length) { CharLowerBuffW(text, static_cast<DWORD>(length)); }
+
+HICON loadIcon(int metricX, int metricY) {
+  return static_cast<HICON>(LoadImageW(moduleInstance(), kIconResource, IMAGE_ICON, GetSystemMetrics(metricX),
+                                       GetSystemMetrics(metricY), 0));
+}
+
+struct VisibleOwnedSearch {
+  HWND owner;
+  bool found;
+};
+
+BOOL CALLBACK findVisibleOwned(HWND hwnd, LPARAM param) {
+  auto* search = reinterpret_cast<VisibleOwnedSearch*>(param);
+  if (GetWindow(hwnd, GW_OWNER) == search->owner && IsWindowVisible(hwnd)) {
+    search->found = true;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CALLBACK hideOwned(HWND hwnd, LPARAM owner) {
+  if (GetWindow(hwnd, GW_OWNER) == reinterpret_cast<HWND>(owner)) ShowWindow(hwnd, SW_HIDE);
+  return TRUE;
+}
+
+// Tab, Enter and the other dialog keys of a form's controls.
+bool isFormMessage(HWND form, const MSG& msg) {
+  return form != nullptr && (msg.hwnd == form || IsChild(form, msg.hwnd));
+}
+
+}  // namespace
+
+Application::Application() : lifecycle_(*this) {}
+
+Application::~Application() { destroy(); }
+
+Application& application() {
+  static Application instance;
+  return instance;
+}
+
+bool Application::initialize(const wchar_t* windowClass) {
+  title_ = applicationTitle(exePath(), &systemLowerCase);
+  bigIcon_ = IconHandle(loadIcon(SM_CXICON, SM_CYICON));
+  smallIcon_ = IconHandle(loadIcon(SM_CXSMICON, SM_CYSMICON));
+
+  // A zero-sized window in the middle of the screen: all it shows is its
+  // taskbar button.
+  const int x = GetSystemMetrics(SM_CXSCREEN) / 2;
+  const int y = GetSystemMetrics(SM_CYSCREEN) / 2;
+  if (!create({windowClass, 0, bigIcon_.get(), nullptr}, 0, title_.c_str(),
+              WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX, x, y, 0, 0, nullptr)) {
+    return false;
+  }
+  SendMessageW(hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.get()));
+  SendMessageW(hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
+  // The taskbar button's menu offers restore, minimise and close only.
+  if (HMENU menu = GetSystemMenu(hwnd(), FALSE)) {
+    DeleteMenu(menu, SC_MAXIMIZE, MF_BYCOMMAND);
+    DeleteMenu(menu, SC_SIZE, MF_BYCOMMAND);
+    DeleteMenu(menu, SC_MOVE, MF_BYCOMMAND);
+  }
+  return true;
+}
+
+void Application::adoptMainForm(std::unique_ptr<Form> form) {
+  mainForm_ = std::move(form);
+  lifecycle_.setMainForm(mainForm_.get());
+}
+
+void Application::applyStartupShowCommand() {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  GetStartupInfoW(&startup);
+  if (!(startup.dwFlags & STARTF_USESHOWWINDOW) || !mainForm_) return;
+  if (startup.wShowWindow == SW_SHOWMAXIMIZED) {
+    mainForm_->setWindowState(Form::State::Maximized);
+  } else if (startup.wShowWindow == SW_SHOWMINNOACTIVE) {
+    mainForm_->setWindowState(Form::State::Minimized);
+  }
+}
+
+int Application::run() {
+  applyStartupShowCommand();
+  if (showMainForm_ && mainForm_) mainForm_->show();
+  while (!terminated()) handleMessage();
+  endSequence();
+  return 0;
+}
+
+void Application::handleMessage() {
+  MSG msg;
+  const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+  if (got == 0 || got == -1) {
+    lifecycle_.quitMessageTaken();
+    return;
+  }
+  dispatch(msg);
+}
+
+bool Application::waitFor(HANDLE object, DWORD timeoutMs) {
+  const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+  for (;;) {
+    const ULONGLONG now = GetTickCount64();
+    const DWORD left = now < deadline ? static_cast<DWORD>(deadline - now) : 0;
+    const DWORD woke = MsgWaitForMultipleObjectsEx(1, &object, left, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    if (woke == WAIT_OBJECT_0) return true;
+    if (woke != WAIT_OBJECT_0 + 1) return WaitForSingleObject(object, 0) == WAIT_OBJECT_0;
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        lifecycle_.quitMessageTaken();
+      } else {
+        dispatch(msg);
+      }
+      if (WaitForSingleObject(object, 0) == WAIT_OBJECT_0) return true;
+    }
+  }
+}
+
+void Application::dispatch(MSG& msg) {
+  if (hook_ != nullptr && hook_->preTranslate(msg)) return;
+  if (!modal_.empty()) {
+    if (IsDialogMessageW(modal_.back(), &msg)) return;
+  } else if (mainForm_ && isFormMessage(mainForm_->hwnd(), msg) && IsDialogMessageW(mainForm_->hwnd(), &msg)) {
+    return;
+  }
+  TranslateMessage(&msg);
+  DispatchMessageW(&msg);
+}
+
+void Application::endSequence() {
+  EnumThreadWindows(GetCurrentThreadId(), &hideOwned, reinterpret_cast<LPARAM>(hwnd()));
+  mainForm_.reset();
+  destroy();
+}
+
+void Application::syncTaskbarButton() {
+  // A minimised program keeps its button whatever its windows do.
+  if (hwnd() == nullptr || IsIconic(hwnd())) return;
+  VisibleOwnedSearch search{hwnd(), false};
+  EnumThreadWindows(GetCurrentThreadId(), &findVisibleOwned, reinterpret_cast<LPARAM>(&search));
+  if (search.found != (IsWindowVisible(hwnd()) != FALSE)) ShowWindow(hwnd(), search.found ? SW_SHOWNA : SW_HIDE);
+}
+
+void Application::hideTaskbarButton() { ShowWindow(hwnd(), SW_HIDE); }
+
+void Application::minimize() {
+  if (!IsIconic(hwnd())) {
+    ShowWindow(hwnd(), SW_MINIMIZE);
+    if (mainForm_ && mainForm_->visible()) ShowWindow(mainForm_->hwnd(), SW_HIDE);
+  }
+  if (onMinimize_) onMinimize_();
+}
+
+void Application::restore() {
+  if (IsIconic(hwnd())) ShowWindow(hwnd(), SW_RESTORE);
+  ShowWindow(hwnd(), SW_SHOWNA);
+}
+
+void Application::postQuit() { PostQuitMessage(0); }
+
+void Application::wake() { PostMessageW(hwnd(), WM_NULL, 0, 0); }
+
+LRESULT Application::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CLOSE:
+      lifecycle_.closeRequestToApplication();
+      return 0;
+    case WM_SYSCOMMAND:
+      switch (wParam & 0xFFF0) {
+        case SC_CLOSE:
+          lifecycle_.closeRequestToApplication();
+          return 0;
+        case SC_MINIMIZE:
+          minimize();
+          return 0;
+        case SC_RESTORE:
+          restore();
+          if (mainForm_) mainForm_->show();
+          return 0;
+        default:
+          break;
+      }
+      break;
+    case WM_ACTIVATEAPP:
+      if (!wParam && hook_ != nullptr) hook_->applicationDeactivated();
+      break;
+    case WM_QUERYENDSESSION:
+      return TRUE;
+    case WM_ENDSESSION:
+      lifecycle_.endSession(wParam != FALSE);
+      return 0;
+    default:
+      break;
+  }
+  return Window::handleMessage(message, wParam, lParam);
+}
+
+}  // namespace win

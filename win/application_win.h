@@ -1,0 +1,101 @@
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "win/handles_win.h"
+#include "win/lifecycle.h"
+#include "win/window_win.h"
+
+namespace win {
+
+class Form;
+
+// Sees every message before the loop dispatches it, and hears when the
+// program loses the activation: what a popup menu needs while it is open.
+class MessageHook {
+ public:
+  // True when the hook took the message; it is then not dispatched.
+  virtual bool preTranslate(const MSG& msg) = 0;
+  virtual void applicationDeactivated() = 0;
+
+ protected:
+  ~MessageHook() = default;
+};
+
+// The application object: its hidden window is the program's taskbar button
+// and the owner of every other window of the program; it runs the message loop.
+class Application final : public Window, private LoopControl {
+ public:
+  Application();
+  ~Application() override;
+
+  bool initialize(const wchar_t* windowClass);
+  const std::wstring& title() const { return title_; }
+  HICON icon() const { return bigIcon_.get(); }
+  HICON smallIcon() const { return smallIcon_.get(); }
+  Lifecycle& lifecycle() { return lifecycle_; }
+
+  void setShowMainForm(bool show) { showMainForm_ = show; }
+  // Takes ownership once the form's creation has returned; from then on it is
+  // the main form.
+  void adoptMainForm(std::unique_ptr<Form> form);
+
+  // Runs the loop until the terminated mark, then the end sequence.
+  int run();
+  // Takes and dispatches one message; waits for it.
+  void handleMessage();
+  // Waits for a kernel object, bounded, handling messages meanwhile; true when
+  // it was signalled. A quit message taken meanwhile sets the terminated mark.
+  bool waitFor(HANDLE object, DWORD timeoutMs);
+  bool terminated() const { return lifecycle_.terminated(); }
+  void terminate() { lifecycle_.terminate(); }
+
+  // The taskbar button is shown while any window of the program is visible.
+  void syncTaskbarButton();
+  void hideTaskbarButton();
+
+  // Minimising the application takes its windows off the screen; the tray
+  // may then hide it altogether.
+  void minimize();
+  void restore();
+  void setMinimizeHandler(std::function<void()> handler) { onMinimize_ = std::move(handler); }
+
+  // One hook at a time; setting it again replaces it.
+  void setMessageHook(MessageHook* hook) { hook_ = hook; }
+  void clearMessageHook(const MessageHook* hook) {
+    if (hook_ == hook) hook_ = nullptr;
+  }
+
+  // The innermost open message box gets the dialog keys.
+  void beginModal(HWND box) { modal_.push_back(box); }
+  void endModal() { modal_.pop_back(); }
+
+ protected:
+  LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void dispatch(MSG& msg);
+  void postQuit() override;
+  void wake() override;
+  void applyStartupShowCommand();
+  void endSequence();
+
+  Lifecycle lifecycle_;
+  std::wstring title_;
+  IconHandle bigIcon_;
+  IconHandle smallIcon_;
+  bool showMainForm_ = true;
+  std::unique_ptr<Form> mainForm_;
+  std::vector<HWND> modal_;
+  std::function<void()> onMinimize_;
+  MessageHook* hook_ = nullptr;
+};
+
+Application& application();
+
+}  // namespace win

@@ -1,0 +1,95 @@
+#include "win/form_win.h"
+
+#include "win/application_win.h"
+#include "win/geometry.h"
+
+namespace win {
+
+void Form::show() {
+  int command = SW_SHOW;
+  if (!shownOnce_) {
+    shownOnce_ = true;
+    if (state_ == State::Maximized) command = SW_SHOWMAXIMIZED;
+    if (state_ == State::Minimized) command = SW_SHOWMINNOACTIVE;
+  }
+  // Showing the form brings the taskbar button back and both to the front.
+  application().restore();
+  ShowWindow(hwnd(), command);
+  SetForegroundWindow(hwnd());
+}
+
+void Form::close() { application().lifecycle().closeForm(*this); }
+
+void Form::hideWindow() { ShowWindow(hwnd(), SW_HIDE); }
+
+void Form::setClientSize(int width, int height) {
+  RECT bounds{0, 0, width, height};
+  AdjustWindowRectEx(&bounds, static_cast<DWORD>(GetWindowLongPtrW(hwnd(), GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongPtrW(hwnd(), GWL_EXSTYLE)));
+  SetWindowPos(hwnd(), nullptr, 0, 0, bounds.right - bounds.left, bounds.bottom - bounds.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Form::paintClientBackground(HDC dc, const RECT& area) const {
+  FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
+}
+
+void Form::placeAtFirstShow() {
+  if (placed_) return;
+  placed_ = true;
+  RECT window;
+  GetWindowRect(hwnd(), &window);
+  const Rect desktop{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                     GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                     GetSystemMetrics(SM_YVIRTUALSCREEN) + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+  const auto at = centredIn(desktop, window.right - window.left, window.bottom - window.top);
+  SetWindowPos(hwnd(), nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Form::onActivate(bool active) {
+  if (!active) {
+    HWND focus = GetFocus();
+    if (focus != nullptr && IsChild(hwnd(), focus)) lastFocus_ = focus;
+    return;
+  }
+  if (!activatedOnce_ || lastFocus_ == nullptr || !IsWindow(lastFocus_)) {
+    activatedOnce_ = true;
+    // The first control in tab order takes the focus at the first activation.
+    if (HWND first = GetNextDlgTabItem(hwnd(), nullptr, FALSE)) SetFocus(first);
+    return;
+  }
+  SetFocus(lastFocus_);
+}
+
+LRESULT Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CLOSE:
+      close();
+      return 0;
+    case WM_QUERYENDSESSION:
+      return application().lifecycle().queryEndSession(*this) ? TRUE : FALSE;
+    case WM_SHOWWINDOW:
+      // However it is shown, from the tray or from outside.
+      if (wParam) placeAtFirstShow();
+      break;
+    case WM_WINDOWPOSCHANGED:
+      if (reinterpret_cast<const WINDOWPOS*>(lParam)->flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)) {
+        application().syncTaskbarButton();
+      }
+      break;
+    case WM_ACTIVATE:
+      onActivate(LOWORD(wParam) != WA_INACTIVE);
+      return 0;
+    case WM_ERASEBKGND: {
+      RECT client;
+      GetClientRect(hwnd(), &client);
+      paintClientBackground(reinterpret_cast<HDC>(wParam), client);
+      return TRUE;
+    }
+    default:
+      break;
+  }
+  return Window::handleMessage(message, wParam, lParam);
+}
+
+}  // namespace win

@@ -1,0 +1,66 @@
+#pragma once
+
+namespace win {
+
+// A window that takes part in the close protocol.
+class Closable {
+ public:
+  // Asked before every close; `canClose` arrives true.
+  virtual void closeQuery(bool& canClose) = 0;
+  virtual void hideWindow() = 0;
+  // The session ends without having asked first: do what the close query
+  // would, without asking the user anything.
+  virtual void sessionEndingUnasked() = 0;
+
+ protected:
+  ~Closable() = default;
+};
+
+// Platform services the lifecycle needs: posting the quit message and waking
+// the loop after the terminated mark was set from a sent message.
+class LoopControl {
+ public:
+  virtual void postQuit() = 0;
+  virtual void wake() = 0;
+
+ protected:
+  ~LoopControl() = default;
+};
+
+// The application's close, terminate and session-end rules.
+class Lifecycle {
+ public:
+  explicit Lifecycle(LoopControl& loop) : loop_(loop) {}
+
+  // The main form is set once its creation has returned; before that a close
+  // only hides the form and the program goes on.
+  void setMainForm(Closable* form) { mainForm_ = form; }
+  // The form whose close query stops the relay; known from its creation on.
+  void setStoppingForm(Closable* form) { stoppingForm_ = form; }
+
+  bool terminated() const { return terminated_; }
+  void terminate() { loop_.postQuit(); }
+  void quitMessageTaken() { terminated_ = true; }
+
+  void closeForm(Closable& form);
+  // A close request to the application window (taskbar button, task manager).
+  void closeRequestToApplication();
+  // Shut-down query to a form: runs its close query, answers only afterwards.
+  bool queryEndSession(Closable& form);
+  // Shut-down notice to the application window. A notice that the session
+  // ends without a query answered before it still has the relay stopped.
+  void endSession(bool goesAhead);
+
+ private:
+  LoopControl& loop_;
+  Closable* mainForm_ = nullptr;
+  Closable* stoppingForm_ = nullptr;
+  bool terminated_ = false;
+  bool queryAnswered_ = false;
+};
+
+// What a modal message box returns.
+inline constexpr int kModalOk = 1;
+inline constexpr int kModalCancel = 2;
+
+}  // namespace win
