@@ -52,6 +52,8 @@ class SkinForm {
   RECT captionArea() const;
   void layout();
   void applyShape();
+  void showPanel(bool show);
+  void adoptPlatformMaximize();
   void paint(HDC dc) const;
   double activeness() const;
   void invalidateTitle();
@@ -68,6 +70,7 @@ class SkinForm {
   std::optional<WindowShape> shape_;
   SkinPopupMenu systemMenu_;
   std::vector<MenuItem> systemMenuItems_;
+  HWND panelFocus_ = nullptr;  // the control that had the focus when the panel was hidden
   bool active_ = false;
   double fadeFrom_ = 0.0;
   DWORD fadeStart_ = 0;
