@@ -55,10 +55,18 @@ class Application final : public ui::Window, private LoopControl {
   void minimize();
   void restore();
   void setMinimizeHandler(std::function<void()> handler) { onMinimize_ = std::move(handler); }
+  // The taskbar button's restore command.
+  void setRestoreHandler(std::function<void()> handler) { onRestore_ = std::move(handler); }
 
-  // The innermost open message box gets the dialog keys.
-  void beginModal(HWND box) { modal_.push_back(box); }
-  void endModal() { modal_.pop_back(); }
+  // While a message box is open the program's other windows take no input;
+  // the innermost box gets the dialog keys.
+  void beginModal(HWND box);
+  void endModal();
+  // A window coming on screen while a box is open comes up disabled, below
+  // the innermost box; false when no box is open.
+  bool showBehindModal(HWND window);
+  // The innermost open message box, or none.
+  HWND modalBox() const { return modal_.empty() ? nullptr : modal_.back().box; }
 
  protected:
   LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -76,8 +84,13 @@ class Application final : public ui::Window, private LoopControl {
   ui::IconHandle smallIcon_;
   bool showMainForm_ = true;
   std::unique_ptr<ui::Form> mainForm_;
-  std::vector<HWND> modal_;
+  struct ModalBox {
+    HWND box;
+    std::vector<HWND> disabled;  // enabled again when this box closes
+  };
+  std::vector<ModalBox> modal_;
   std::function<void()> onMinimize_;
+  std::function<void()> onRestore_;
 };
 
 Application& application();

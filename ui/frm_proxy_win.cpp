@@ -55,6 +55,7 @@ void TFrmProxy::build() {
   bsTrayIcon1.PopupMenu = &bsSkinPopupMenu1;
   bsTrayIcon1.Form = hwnd();
   application.setMinimizeHandler([this] { bsTrayIcon1.applicationMinimized(); });
+  application.setRestoreHandler([this] { bsTrayIcon1.applicationRestored(); });
   application.lifecycle().setStoppingForm(this);
   bsTrayIcon1.loaded();
 

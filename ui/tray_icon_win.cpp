@@ -93,7 +93,7 @@ void TrayIcon::restoreFromTray() {
   state_ = transition(state_, TrayEvent::IconDoubleClick);
   auto& application = app::application();
   application.restore();
-  if (Form != nullptr) {
+  if (Form != nullptr && !application.showBehindModal(Form)) {
     if (IsIconic(Form)) ShowWindow(Form, SW_RESTORE);
     ShowWindow(Form, SW_SHOW);
     SetForegroundWindow(Form);
@@ -102,11 +102,16 @@ void TrayIcon::restoreFromTray() {
 
 void TrayIcon::formShown() { state_ = transition(state_, TrayEvent::ShowWindowItem); }
 
+void TrayIcon::applicationRestored() { state_ = transition(state_, TrayEvent::TaskbarButtonClick); }
+
 void TrayIcon::openMenu() {
   if (PopupMenu == nullptr) return;
   handlePendingMessages();
-  // The menu takes the keyboard and closes when the user turns elsewhere.
-  if (Form != nullptr) SetForegroundWindow(Form);
+  // The menu takes the keyboard and closes when the user turns elsewhere. An
+  // open box stays the active window, in front of the main window.
+  HWND front = app::application().modalBox();
+  if (front == nullptr) front = Form;
+  if (front != nullptr) SetForegroundWindow(front);
   POINT cursor;
   GetCursorPos(&cursor);
   PopupMenu->popup(cursor.x, cursor.y, Form);
