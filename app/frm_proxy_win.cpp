@@ -65,6 +65,7 @@ void TFrmProxy::build() {
   bsTrayIcon1.PopupMenu = &bsSkinPopupMenu1;
   bsTrayIcon1.Form = hwnd();
   application.setMinimizeHandler([this] { bsTrayIcon1.applicationMinimized(); });
+  application.setRestoreHandler([this] { bsTrayIcon1.applicationRestored(); });
   application.lifecycle().setStoppingForm(this);
   bsTrayIcon1.loaded();
 
@@ -163,7 +164,7 @@ LRESULT TFrmProxy::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       onDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
       return TRUE;
     default:
-      return Form::handleMessage(message, wParam, lParam);
+      return win::Form::handleMessage(message, wParam, lParam);
   }
 }
 

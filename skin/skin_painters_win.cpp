@@ -10,8 +10,6 @@ namespace skin {
 namespace {
 
 
-constexpr int kGlyphRoom = 24;
-
 std::size_t faceOf(ui::ButtonState state) {
   switch (state) {
     case ui::ButtonState::Highlighted:
@@ -95,6 +93,9 @@ ui::MenuMetrics SkinMenuPainter::metrics() const {
   m.itemHeight = menuItemHeight(skin_);
   m.separatorHeight = menuDividerHeight(skin_);
   m.border = skin_.popup.borders.left;
+  // The glyph's room stays clear of the caption whatever the skin's inset.
+  m.textLeft = std::max(skin_.popup.textInset.left, m.textLeft);
+  m.textRight = skin_.popup.textInset.right;
   return m;
 }
 
@@ -116,8 +117,8 @@ void SkinMenuPainter::paintItem(HDC dc, const RECT& bounds, const ui::MenuEntry&
   win::Selection selected(dc, font_.get());
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, colour);
-  RECT text{bounds.left + std::max(popup.textInset.left, kGlyphRoom), bounds.top, bounds.right - popup.textInset.right,
-            bounds.bottom};
+  const win::Rect inside = ui::menuTextRect(win::toRect(bounds), metrics());
+  RECT text{inside.left, inside.top, inside.right, inside.bottom};
   DrawTextW(dc, entry.caption.c_str(), -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
   if (!entry.shortcut.empty()) {
     DrawTextW(dc, entry.shortcut.c_str(), -1, &text, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);

@@ -3,6 +3,12 @@
 #include <algorithm>
 
 namespace ui {
+namespace {
+
+// Access keys are letters and digits; case does not matter.
+wchar_t upperAscii(wchar_t ch) { return ch >= L'a' && ch <= L'z' ? static_cast<wchar_t>(ch - L'a' + L'A') : ch; }
+
+}  // namespace
 
 MenuModel::MenuModel(std::vector<MenuEntry> entries) : entries_(std::move(entries)) {}
 
@@ -38,6 +44,24 @@ MenuModel::Outcome MenuModel::key(Key key) {
   }
 }
 
+MenuModel::Outcome MenuModel::accessKey(wchar_t ch) {
+  const wchar_t wanted = upperAscii(ch);
+  std::vector<int> matching;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (!entries_[i].isSeparator() && menuAccessKey(entries_[i].caption) == wanted) {
+      matching.push_back(static_cast<int>(i));
+    }
+  }
+  if (matching.empty()) return Outcome::Nothing;
+  if (matching.size() == 1) {
+    highlighted_ = matching.front();
+    return Outcome::Choose;
+  }
+  const auto next = std::find_if(matching.begin(), matching.end(), [this](int i) { return i > highlighted_; });
+  highlighted_ = next != matching.end() ? *next : matching.front();
+  return Outcome::Redraw;
+}
+
 MenuModel::Outcome MenuModel::hover(int index) {
   if (index < 0 || index >= static_cast<int>(entries_.size()) ||
       entries_[static_cast<std::size_t>(index)].isSeparator() || index == highlighted_) {
@@ -61,6 +85,22 @@ std::vector<win::Rect> menuItemRects(const std::vector<MenuEntry>& entries, int 
     top += height;
   }
   return rects;
+}
+
+win::Rect menuTextRect(const win::Rect& item, const MenuMetrics& metrics) {
+  return {item.left + metrics.textLeft, item.top, item.right - metrics.textRight, item.bottom};
+}
+
+int menuWidth(const std::vector<MenuEntry>& entries, const MenuMetrics& metrics,
+              const std::function<int(const std::wstring&)>& textWidth, int minWidth) {
+  int width = minWidth;
+  for (const auto& entry : entries) {
+    if (entry.isSeparator()) continue;
+    int text = textWidth(menuCaptionText(entry.caption, nullptr));
+    if (!entry.shortcut.empty()) text += metrics.shortcutGap + textWidth(entry.shortcut);
+    width = std::max(width, 2 * metrics.border + metrics.textLeft + text + metrics.textRight);
+  }
+  return width;
 }
 
 int menuHeight(const std::vector<MenuEntry>& entries, const MenuMetrics& metrics) {
@@ -89,6 +129,12 @@ std::wstring menuCaptionText(const std::wstring& caption, int* accessKeyAt) {
   }
   if (accessKeyAt != nullptr) *accessKeyAt = key;
   return text;
+}
+
+wchar_t menuAccessKey(const std::wstring& caption) {
+  int at = -1;
+  const std::wstring text = menuCaptionText(caption, &at);
+  return at < 0 ? 0 : upperAscii(text[static_cast<std::size_t>(at)]);
 }
 
 }  // namespace ui

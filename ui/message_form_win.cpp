@@ -34,21 +34,6 @@ HMONITOR targetMonitor() {
   return MonitorFromWindow(active, MONITOR_DEFAULTTOPRIMARY);
 }
 
-struct DisableSearch {
-  HWND self;
-  HWND application;
-  std::vector<HWND>* disabled;
-};
-
-BOOL CALLBACK disableVisible(HWND hwnd, LPARAM param) {
-  auto* search = reinterpret_cast<DisableSearch*>(param);
-  if (hwnd != search->self && hwnd != search->application && IsWindowVisible(hwnd) && IsWindowEnabled(hwnd)) {
-    EnableWindow(hwnd, FALSE);
-    search->disabled->push_back(hwnd);
-  }
-  return TRUE;
-}
-
 }  // namespace
 
 MessageForm::MessageForm(std::wstring_view text, MessageKind kind, const FramePainter* frame)
@@ -124,36 +109,26 @@ void MessageForm::drawItem(const DRAWITEMSTRUCT& item) {
   }
 }
 
-void MessageForm::enableOthers(bool enable) {
-  if (enable) {
-    for (HWND hwnd : disabled_) EnableWindow(hwnd, TRUE);
-    disabled_.clear();
-    return;
-  }
-  DisableSearch search{hwnd(), win::application().hwnd(), &disabled_};
-  EnumThreadWindows(GetCurrentThreadId(), &disableVisible, reinterpret_cast<LPARAM>(&search));
-}
-
 int MessageForm::showModal() {
   auto& application = win::application();
   if (!build()) {
-    MessageBoxW(nullptr, text_.c_str(), application.title().c_str(), MB_ICONERROR | MB_OK);
+    // The system's own box still tells an information from an error.
+    const UINT icon = kind_ == MessageKind::Error ? MB_ICONERROR : MB_ICONINFORMATION;
+    MessageBoxW(nullptr, text_.c_str(), application.title().c_str(), icon | MB_OK);
     return win::kModalCancel;
   }
   SkinPopupMenu::closeOpen();
   HWND previouslyActive = GetActiveWindow();
-  enableOthers(false);
+  application.beginModal(hwnd());
   ShowWindow(hwnd(), SW_SHOW);
   application.syncTaskbarButton();
   SetForegroundWindow(hwnd());
   SetFocus(ok_.hwnd());
 
-  application.beginModal(hwnd());
   while (result_ == 0 && !application.terminated()) application.handleMessage();
-  application.endModal();
   if (result_ == 0) result_ = win::kModalCancel;
 
-  enableOthers(true);
+  application.endModal();
   // The window that was active before the box gets the keyboard back.
   if (previouslyActive != nullptr && IsWindowVisible(previouslyActive) && IsWindowEnabled(previouslyActive)) {
     SetActiveWindow(previouslyActive);

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <string>
-#include <vector>
 
 #include "ui/frame_painter_win.h"
 #include "ui/skin_button_win.h"
@@ -29,7 +28,6 @@ class MessageForm final : public win::Window {
  private:
   bool build();
   void drawItem(const DRAWITEMSTRUCT& item);
-  void enableOthers(bool enable);
   const FramePainter& painter() const { return frame_ != nullptr ? *frame_ : plain_; }
 
   std::wstring text_;
@@ -43,7 +41,6 @@ class MessageForm final : public win::Window {
   FlatButtonPainter flatButton_;
   int lineHeight_ = 0;
   int result_ = 0;
-  std::vector<HWND> disabled_;
 };
 
 }  // namespace ui

@@ -64,7 +64,71 @@ LRESULT CALLBACK SkinButton::subclassProc(HWND hwnd, UINT message, WPARAM wParam
   return button->handle(message, wParam, lParam);
 }
 
+bool SkinButton::pointerInside(LPARAM lParam) const {
+  RECT client;
+  GetClientRect(hwnd_, &client);
+  const POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+  return PtInRect(&client, p) != FALSE;
+}
+
+void SkinButton::setPressed(bool pressed) { SendMessageW(hwnd_, BM_SETSTATE, pressed ? TRUE : FALSE, 0); }
+
 LRESULT SkinButton::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (MouseOnly) {
+    // The system button's own press would take the focus from the form's
+    // controls; this one tracks the press itself.
+    switch (message) {
+      case WM_LBUTTONDOWN:
+        if (OnPress) {
+          OnPress();
+          return 0;
+        }
+        [[fallthrough]];
+      case WM_LBUTTONDBLCLK:
+        // A quick second click is a click of its own; the system-menu button
+        // (OnPress) keeps its double-click notice.
+        if (OnPress) break;
+        tracking_ = true;
+        SetCapture(hwnd_);
+        setPressed(true);
+        return 0;
+      case WM_MOUSEMOVE: {
+        const bool inside = pointerInside(lParam);
+        setHot(inside);
+        if (tracking_) setPressed(inside);
+        return 0;
+      }
+      case WM_LBUTTONUP:
+        if (tracking_) {
+          const bool inside = pointerInside(lParam);
+          tracking_ = false;
+          ReleaseCapture();
+          setPressed(false);
+          if (inside) {
+            SendMessageW(GetParent(hwnd_), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd_), BN_CLICKED),
+                         reinterpret_cast<LPARAM>(hwnd_));
+          }
+        }
+        return 0;
+      case WM_CAPTURECHANGED:
+        if (tracking_) {
+          tracking_ = false;
+          setPressed(false);
+        }
+        return 0;
+      case WM_SETFOCUS:
+        // Should the focus land here anyway, it goes back where it came from.
+        if (wParam != 0 && IsWindow(reinterpret_cast<HWND>(wParam))) SetFocus(reinterpret_cast<HWND>(wParam));
+        return 0;
+      case WM_GETDLGCODE:
+      case WM_KEYDOWN:
+      case WM_KEYUP:
+      case WM_CHAR:
+        return 0;
+      default:
+        break;
+    }
+  }
   switch (message) {
     case WM_MOUSEMOVE:
       setHot(true);
@@ -111,7 +175,7 @@ LRESULT SkinButton::handle(UINT message, WPARAM wParam, LPARAM lParam) {
 ButtonState SkinButton::state(const DRAWITEMSTRUCT& item) const {
   if (item.itemState & ODS_DISABLED) return ButtonState::Disabled;
   if (item.itemState & ODS_SELECTED) return ButtonState::Pressed;
-  if (hot_ || (item.itemState & ODS_FOCUS)) return ButtonState::Highlighted;
+  if (hot_ || (!MouseOnly && (item.itemState & ODS_FOCUS))) return ButtonState::Highlighted;
   return ButtonState::Normal;
 }
 

@@ -39,11 +39,17 @@ class SkinButton {
   // When set, a left press acts at once instead of starting a click.
   std::function<void()> OnPress;
 
+  // A title-bar button: answers the mouse alone, never takes the keyboard
+  // focus, and highlights only under the pointer. Set before create().
+  bool MouseOnly = false;
+
  private:
   static LRESULT CALLBACK subclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                        DWORD_PTR self);
   LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
   void setHot(bool hot);
+  bool pointerInside(LPARAM lParam) const;
+  void setPressed(bool pressed);
 
   void startFade(ButtonState from);
   double fadeProgress() const;
@@ -51,6 +57,7 @@ class SkinButton {
   HWND hwnd_ = nullptr;
   HFONT font_ = nullptr;
   bool hot_ = false;
+  bool tracking_ = false;  // a mouse-only press is held
   ButtonState shown_ = ButtonState::Normal;
   ButtonState fadeFrom_ = ButtonState::Normal;
   FadeClock fade_;

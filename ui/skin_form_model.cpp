@@ -39,6 +39,7 @@ void WindowShape::moveTo(int left, int top) {
 void WindowShape::maximize(const win::Rect& workArea) {
   if (state_.maximized) return;
   // A rolled-up window is rolled down first: maximised means the whole area.
+  maximisedFromRolledUp_ = state_.rolledUp;
   if (state_.rolledUp) toggleRollUp();
   normalBounds_ = bounds_;
   bounds_ = workArea;
@@ -52,9 +53,11 @@ void WindowShape::restore() {
   }
   bounds_ = normalBounds_;
   state_ = {};
+  maximisedFromRolledUp_ = false;
 }
 
 void WindowShape::toggleRollUp() {
+  if (state_.maximized && maximisedFromRolledUp_) return;
   if (state_.rolledUp) {
     bounds_.bottom = bounds_.top + unrolledHeight_;
     state_.rolledUp = false;

@@ -57,6 +57,8 @@ class WindowShape {
   void maximize(const win::Rect& workArea);
   // Back to the bounds before maximising, unrolled.
   void restore();
+  // A window that was rolled up and then maximised keeps its shape until it
+  // is restored.
   void toggleRollUp();
   // "恢复(&R)" from the system menu: a rolled-up window is unrolled, a
   // maximised one restored.
@@ -68,6 +70,7 @@ class WindowShape {
   int unrolledHeight_ = 0;
   int rolledHeight_;
   ShapeState state_;
+  bool maximisedFromRolledUp_ = false;
 };
 
 }  // namespace ui

@@ -72,6 +72,7 @@ void SkinForm::attach(win::Form& form, win::ClientPanel& panel) {
   int id = kFirstTitleButtonId;
   for (TitleButton kind : offeredButtons(BorderIcons)) {
     auto button = std::make_unique<SkinButton>();
+    button->MouseOnly = true;
     button->create(hwnd(), id++, buttonName(kind, false), {}, nullptr, false);
     button->FadeMs = painter().fadeMs();
     if (kind == TitleButton::SystemMenu) {
@@ -111,10 +112,34 @@ void SkinForm::layout() {
   }
   SetWindowPos(panel_->hwnd(), nullptr, m.side, m.title, client.right - 2 * m.side,
                client.bottom - m.title - m.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
-  ShowWindow(panel_->hwnd(), shapeState().rolledUp ? SW_HIDE : SW_SHOWNA);
+  showPanel(!shapeState().rolledUp);
   // The skin's mask gives the window its outline; the system owns the region.
   SetWindowRgn(hwnd(), painter().windowRegion(client.right, client.bottom), TRUE);
   InvalidateRect(hwnd(), nullptr, TRUE);
+}
+
+void SkinForm::showPanel(bool show) {
+  const bool shown = IsWindowVisible(panel_->hwnd()) != FALSE;
+  if (show == shown) return;
+  if (!show) {
+    // Hiding the panel would leave the focus on the form; rolling down gives it back.
+    HWND focus = GetFocus();
+    panelFocus_ = focus != nullptr && IsChild(panel_->hwnd(), focus) ? focus : nullptr;
+    ShowWindow(panel_->hwnd(), SW_HIDE);
+    return;
+  }
+  ShowWindow(panel_->hwnd(), SW_SHOWNA);
+  if (panelFocus_ != nullptr && IsWindow(panelFocus_) && GetFocus() == hwnd()) SetFocus(panelFocus_);
+  panelFocus_ = nullptr;
+}
+
+void SkinForm::adoptPlatformMaximize() {
+  // Another road maximised the window (a start request, another program): the
+  // frame maximises in its own way, and the platform's mark would keep the
+  // window from being dragged once restored.
+  SetWindowLongPtrW(hwnd(), GWL_STYLE, GetWindowLongPtrW(hwnd(), GWL_STYLE) & ~static_cast<LONG_PTR>(WS_MAXIMIZE));
+  if (!shapeState().maximized) shape_->maximize(win::monitorNear(hwnd()).work);
+  applyShape();
 }
 
 void SkinForm::applyShape() {
@@ -263,12 +288,29 @@ bool SkinForm::handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& resul
     case WM_CONTEXTMENU:
       return true;
     case WM_SYSCOMMAND:
-      // Alt and Alt+Space open no menu.
-      if ((wParam & 0xFFF0) == SC_KEYMENU) return true;
-      return false;
+      switch (wParam & 0xFFF0) {
+        case SC_KEYMENU:
+          // Alt and Alt+Space open no menu.
+          return true;
+        case SC_MAXIMIZE:
+          execute(FrameCommand::Maximize);
+          return true;
+        case SC_RESTORE:
+          // A hidden or minimised window is shown by the platform as usual.
+          if (!IsWindowVisible(hwnd()) || IsIconic(hwnd())) return false;
+          if (shapeState().maximized || shapeState().rolledUp) execute(FrameCommand::Restore, true);
+          return true;
+        default:
+          return false;
+      }
     case WM_WINDOWPOSCHANGED: {
+      if (!shape_) return false;
+      if (IsZoomed(hwnd())) {
+        adoptPlatformMaximize();
+        return false;
+      }
       const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
-      if (!(pos->flags & SWP_NOMOVE) && shape_) shape_->moveTo(pos->x, pos->y);
+      if (!(pos->flags & SWP_NOMOVE)) shape_->moveTo(pos->x, pos->y);
       return false;
     }
     case WM_TIMER:

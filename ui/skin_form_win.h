@@ -56,6 +56,8 @@ class SkinForm {
   RECT captionArea() const;
   void layout();
   void applyShape();
+  void showPanel(bool show);
+  void adoptPlatformMaximize();
   void paint(HDC dc) const;
   double activeness() const;
   void invalidateTitle();
@@ -72,6 +74,7 @@ class SkinForm {
   std::optional<WindowShape> shape_;
   SkinPopupMenu systemMenu_;
   std::vector<MenuItem> systemMenuItems_;
+  HWND panelFocus_ = nullptr;  // the control that had the focus when the panel was hidden
   bool active_ = false;
   double fadeFrom_ = 0.0;
   FadeClock captionFade_;

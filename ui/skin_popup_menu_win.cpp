@@ -23,10 +23,6 @@ bool isButtonDown(UINT message) {
       return false;
   }
 }
-
-constexpr int kTextLeft = 24;      // room for the glyph
-constexpr int kShortcutGap = 24;
-constexpr int kTextRight = 12;
 constexpr int kMinWidth = 100;
 
 SkinPopupMenu* openMenu = nullptr;
@@ -116,7 +112,8 @@ void PlainMenuPainter::paintItem(HDC dc, const RECT& bounds, const MenuEntry& en
   const COLORREF colour = GetSysColor(highlighted ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
   SetTextColor(dc, colour);
   drawMenuGlyph(dc, bounds, glyph, colour);
-  RECT text{bounds.left + kTextLeft, bounds.top, bounds.right - kTextRight, bounds.bottom};
+  const win::Rect inside = menuTextRect(win::toRect(bounds), metrics());
+  RECT text{inside.left, inside.top, inside.right, inside.bottom};
   DrawTextW(dc, entry.caption.c_str(), -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
   if (!entry.shortcut.empty()) {
     DrawTextW(dc, entry.shortcut.c_str(), -1, &text, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
@@ -151,16 +148,12 @@ void SkinPopupMenu::popup(int x, int y, HWND monitorOf) {
   for (HWND item : itemWindows_) DestroyWindow(item);
   itemWindows_.clear();
 
-  // As wide as the widest caption with its shortcut text.
   int width = kMinWidth;
   {
     win::WindowDC dc(hwnd());
     win::Selection selected(dc.get(), painter.font());
-    for (const auto& entry : model_->entries()) {
-      int w = kTextLeft + textWidth(dc.get(), menuCaptionText(entry.caption, nullptr)) + kTextRight;
-      if (!entry.shortcut.empty()) w += kShortcutGap + textWidth(dc.get(), entry.shortcut);
-      width = std::max(width, w + 2 * painter.metrics().border);
-    }
+    width = menuWidth(model_->entries(), painter.metrics(),
+                      [&dc](const std::wstring& text) { return textWidth(dc.get(), text); }, kMinWidth);
   }
   const win::Size size{width, menuHeight(model_->entries(), painter.metrics())};
   const win::Rect place = placeMenu(x, y, size, win::monitorNear(monitorOf).work);
@@ -238,7 +231,11 @@ bool SkinPopupMenu::takeKey(const MSG& msg) {
       break;
   }
   if (msg.message != WM_KEYDOWN) return key != MenuModel::Key::Other || msg.message == WM_CHAR;
-  switch (model_->key(key)) {
+  // Letters and digits have virtual-key codes equal to their upper-case characters.
+  const bool letterOrDigit = (msg.wParam >= 'A' && msg.wParam <= 'Z') || (msg.wParam >= '0' && msg.wParam <= '9');
+  const MenuModel::Outcome outcome =
+      letterOrDigit ? model_->accessKey(static_cast<wchar_t>(msg.wParam)) : model_->key(key);
+  switch (outcome) {
     case MenuModel::Outcome::Redraw:
       redrawItems();
       break;

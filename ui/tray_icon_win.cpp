@@ -93,7 +93,7 @@ void TrayIcon::restoreFromTray() {
   state_ = transition(state_, TrayEvent::IconDoubleClick);
   auto& application = win::application();
   application.restore();
-  if (Form != nullptr) {
+  if (Form != nullptr && !application.showBehindModal(Form)) {
     if (IsIconic(Form)) ShowWindow(Form, SW_RESTORE);
     ShowWindow(Form, SW_SHOW);
     SetForegroundWindow(Form);
@@ -102,14 +102,19 @@ void TrayIcon::restoreFromTray() {
 
 void TrayIcon::formShown() { state_ = transition(state_, TrayEvent::ShowWindowItem); }
 
+void TrayIcon::applicationRestored() { state_ = transition(state_, TrayEvent::TaskbarButtonClick); }
+
 void TrayIcon::openMenu() {
   if (PopupMenu == nullptr) return;
   // What is already queued (a deactivation, a click that closes the menu
   // still open) belongs before this press: handled after the new menu is
   // up, it would close that menu at once.
   handlePendingMessages();
-  // The menu takes the keyboard and closes when the user turns elsewhere.
-  if (Form != nullptr) SetForegroundWindow(Form);
+  // The menu takes the keyboard and closes when the user turns elsewhere. An
+  // open box stays the active window, in front of the main window.
+  HWND front = win::application().modalBox();
+  if (front == nullptr) front = Form;
+  if (front != nullptr) SetForegroundWindow(front);
   POINT cursor;
   GetCursorPos(&cursor);
   PopupMenu->popup(cursor.x, cursor.y, Form);

@@ -41,6 +41,8 @@ class TrayIcon final : public win::Window {
   void restoreFromTray();
   // The form was made visible by some other road ("显示窗口").
   void formShown();
+  // The application came back from its taskbar button.
+  void applicationRestored();
 
  protected:
   LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -19,8 +19,8 @@ TrayState transition(TrayState state, TrayEvent event) {
       state.presence = Presence::Shown;
       break;
     case TrayEvent::ShowWindowItem:
-      // A window minimised to the taskbar is still marked visible: nothing to show.
-      if (state.presence == Presence::InTray) state.presence = Presence::Shown;
+      // Showing restores the application too, from the taskbar as from the tray.
+      state.presence = Presence::Shown;
       break;
     case TrayEvent::TaskbarButtonClick:
       if (state.presence == Presence::MinimisedToTaskbar) state.presence = Presence::Shown;

@@ -10,7 +10,7 @@ enum class TrayEvent {
   ApplicationMinimised,  // minimised some other way, e.g. its taskbar button
   IconDoubleClick,       // restore from the tray
   ShowWindowItem,        // "显示窗口"
-  TaskbarButtonClick,    // on a program minimised to the taskbar
+  TaskbarButtonClick,    // the application restored from its taskbar button
 };
 
 struct TrayState {

@@ -30,6 +30,21 @@ BOOL CALLBACK findVisibleOwned(HWND hwnd, LPARAM param) {
   return TRUE;
 }
 
+struct DisableSearch {
+  HWND box;
+  HWND application;
+  std::vector<HWND>* disabled;
+};
+
+BOOL CALLBACK disableVisible(HWND hwnd, LPARAM param) {
+  auto* search = reinterpret_cast<DisableSearch*>(param);
+  if (hwnd != search->box && hwnd != search->application && IsWindowVisible(hwnd) && IsWindowEnabled(hwnd)) {
+    EnableWindow(hwnd, FALSE);
+    search->disabled->push_back(hwnd);
+  }
+  return TRUE;
+}
+
 BOOL CALLBACK hideOwned(HWND hwnd, LPARAM owner) {
   if (GetWindow(hwnd, GW_OWNER) == reinterpret_cast<HWND>(owner)) ShowWindow(hwnd, SW_HIDE);
   return TRUE;
@@ -133,12 +148,37 @@ bool Application::waitFor(HANDLE object, DWORD timeoutMs) {
 void Application::dispatch(MSG& msg) {
   if (hook_ != nullptr && hook_->preTranslate(msg)) return;
   if (!modal_.empty()) {
-    if (IsDialogMessageW(modal_.back(), &msg)) return;
+    if (IsDialogMessageW(modal_.back().box, &msg)) return;
   } else if (mainForm_ && isFormMessage(mainForm_->hwnd(), msg) && IsDialogMessageW(mainForm_->hwnd(), &msg)) {
     return;
   }
   TranslateMessage(&msg);
   DispatchMessageW(&msg);
+}
+
+void Application::beginModal(HWND box) {
+  modal_.push_back({box, {}});
+  DisableSearch search{box, hwnd(), &modal_.back().disabled};
+  EnumThreadWindows(GetCurrentThreadId(), &disableVisible, reinterpret_cast<LPARAM>(&search));
+}
+
+void Application::endModal() {
+  for (HWND window : modal_.back().disabled) EnableWindow(window, TRUE);
+  modal_.pop_back();
+}
+
+bool Application::showBehindModal(HWND window) {
+  if (modal_.empty()) return false;
+  // Kept by the outermost box: it stays disabled until the last box closes.
+  if (IsWindowEnabled(window)) {
+    EnableWindow(window, FALSE);
+    modal_.front().disabled.push_back(window);
+  }
+  HWND box = modal_.back().box;
+  ShowWindow(window, IsIconic(window) ? SW_SHOWNOACTIVATE : SW_SHOWNA);
+  SetWindowPos(window, box, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  SetForegroundWindow(box);
+  return true;
 }
 
 void Application::endSequence() {
@@ -190,6 +230,7 @@ LRESULT Application::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case SC_RESTORE:
           restore();
           if (mainForm_) mainForm_->show();
+          if (onRestore_) onRestore_();
           return 0;
         default:
           break;

@@ -64,6 +64,8 @@ class Application final : public Window, private LoopControl {
   void minimize();
   void restore();
   void setMinimizeHandler(std::function<void()> handler) { onMinimize_ = std::move(handler); }
+  // The taskbar button's restore command.
+  void setRestoreHandler(std::function<void()> handler) { onRestore_ = std::move(handler); }
 
   // One hook at a time; setting it again replaces it.
   void setMessageHook(MessageHook* hook) { hook_ = hook; }
@@ -71,9 +73,15 @@ class Application final : public Window, private LoopControl {
     if (hook_ == hook) hook_ = nullptr;
   }
 
-  // The innermost open message box gets the dialog keys.
-  void beginModal(HWND box) { modal_.push_back(box); }
-  void endModal() { modal_.pop_back(); }
+  // While a message box is open the program's other windows take no input;
+  // the innermost box gets the dialog keys.
+  void beginModal(HWND box);
+  void endModal();
+  // A window coming on screen while a box is open comes up disabled, below
+  // the innermost box; false when no box is open.
+  bool showBehindModal(HWND window);
+  // The innermost open message box, or none.
+  HWND modalBox() const { return modal_.empty() ? nullptr : modal_.back().box; }
 
  protected:
   LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -91,8 +99,13 @@ class Application final : public Window, private LoopControl {
   IconHandle smallIcon_;
   bool showMainForm_ = true;
   std::unique_ptr<Form> mainForm_;
-  std::vector<HWND> modal_;
+  struct ModalBox {
+    HWND box;
+    std::vector<HWND> disabled;  // enabled again when this box closes
+  };
+  std::vector<ModalBox> modal_;
   std::function<void()> onMinimize_;
+  std::function<void()> onRestore_;
   MessageHook* hook_ = nullptr;
 };
 

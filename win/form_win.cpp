@@ -7,15 +7,22 @@ namespace win {
 
 void Form::show() {
   int command = SW_SHOW;
+  bool maximize = false;
   if (!shownOnce_) {
     shownOnce_ = true;
-    if (state_ == State::Maximized) command = SW_SHOWMAXIMIZED;
+    // The frame maximises in its own way, not the platform's.
+    maximize = state_ == State::Maximized;
     if (state_ == State::Minimized) command = SW_SHOWMINNOACTIVE;
   }
-  // Showing the form brings the taskbar button back and both to the front.
-  application().restore();
-  ShowWindow(hwnd(), command);
-  SetForegroundWindow(hwnd());
+  // Showing the form brings the taskbar button back and both to the front,
+  // unless a message box is open: that one stays in front.
+  auto& program = application();
+  program.restore();
+  if (!program.showBehindModal(hwnd())) {
+    ShowWindow(hwnd(), command);
+    SetForegroundWindow(hwnd());
+  }
+  if (maximize) SendMessageW(hwnd(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
 }
 
 void Form::close() { application().lifecycle().closeForm(*this); }

@@ -122,6 +122,33 @@ TEST(WindowShape, MaximisingARolledUpWindowRollsItDownFirst) {
   expectBounds(shape.bounds(), kWindow);
 }
 
+TEST(WindowShape, RolledUpThenMaximisedIgnoresRollUpUntilRestored) {
+  struct Way {
+    const char* name;
+    void (ui::WindowShape::*restore)();
+  };
+  for (const Way& way : {Way{"maximise button", &ui::WindowShape::restore},
+                         Way{"menu's restore", &ui::WindowShape::restoreFromMenu}}) {
+    SCOPED_TRACE(way.name);
+    ui::WindowShape shape(kWindow, 37);
+    shape.toggleRollUp();
+    shape.maximize(kWork);
+    shape.toggleRollUp();
+    EXPECT_EQ(shape.state(), (ShapeState{true, false}));
+    expectBounds(shape.bounds(), kWork);
+    (shape.*way.restore)();
+    EXPECT_EQ(shape.state(), (ShapeState{}));
+    expectBounds(shape.bounds(), kWindow);
+    // Restored, it rolls up again, and so does a window maximised from normal.
+    shape.toggleRollUp();
+    EXPECT_EQ(shape.state(), (ShapeState{false, true}));
+    shape.toggleRollUp();
+    shape.maximize(kWork);
+    shape.toggleRollUp();
+    EXPECT_EQ(shape.state(), (ShapeState{true, true}));
+  }
+}
+
 TEST(WindowShape, MenuRestoreUnrollsANormalWindow) {
   ui::WindowShape shape(kWindow, 37);
   shape.toggleRollUp();

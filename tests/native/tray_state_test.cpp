@@ -37,8 +37,9 @@ INSTANTIATE_TEST_SUITE_P(
         TransitionCase{{Presence::Shown, false}, TrayEvent::ApplicationMinimised, {Presence::MinimisedToTaskbar, false}},
         TransitionCase{{Presence::MinimisedToTaskbar, false}, TrayEvent::TaskbarButtonClick, {Presence::Shown, false}},
         TransitionCase{{Presence::MinimisedToTaskbar, false}, TrayEvent::IconDoubleClick, {Presence::Shown, false}},
-        TransitionCase{{Presence::MinimisedToTaskbar, false}, TrayEvent::ShowWindowItem,
-                       {Presence::MinimisedToTaskbar, false}},
+        // "显示窗口" restores a program minimised to the taskbar: the record says so.
+        TransitionCase{{Presence::MinimisedToTaskbar, false}, TrayEvent::ShowWindowItem, {Presence::Shown, false}},
+        TransitionCase{{Presence::Shown, false}, TrayEvent::ShowWindowItem, {Presence::Shown, false}},
         TransitionCase{{Presence::Shown, true}, TrayEvent::IconDoubleClick, {Presence::Shown, false}},
         TransitionCase{{Presence::InTray, true}, TrayEvent::TaskbarButtonClick, {Presence::InTray, true}}));
 
@@ -55,6 +56,21 @@ TEST(TrayState, RestoreRouteDecidesTheNextTaskbarMinimise) {
   TrayState viaMenu = ui::transition(start, TrayEvent::ShowWindowItem);
   viaMenu = ui::transition(viaMenu, TrayEvent::ApplicationMinimised);
   EXPECT_EQ(viaMenu.presence, Presence::InTray);
+}
+
+// Minimised to the taskbar, then shown by "显示窗口" or the taskbar button:
+// the next taskbar minimise is seen, as the record follows the screen.
+TEST(TrayState, BackFromTheTaskbarTheNextMinimiseCountsAgain) {
+  for (TrayEvent back : {TrayEvent::ShowWindowItem, TrayEvent::TaskbarButtonClick}) {
+    SCOPED_TRACE(static_cast<int>(back));
+    TrayState state = ui::transition(TrayState{}, TrayEvent::IconDoubleClick);
+    state = ui::transition(state, TrayEvent::ApplicationMinimised);
+    ASSERT_EQ(state.presence, Presence::MinimisedToTaskbar);
+    state = ui::transition(state, back);
+    EXPECT_EQ(state.presence, Presence::Shown);
+    state = ui::transition(state, TrayEvent::ApplicationMinimised);
+    EXPECT_EQ(state.presence, Presence::MinimisedToTaskbar);
+  }
 }
 
 }  // namespace

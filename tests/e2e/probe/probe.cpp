@@ -20,6 +20,7 @@
 //   endsession pid= phase=query|end [wparam=] [lparam=] [timeout=]
 //                                          log-off messages to a process's windows
 //   metrics                                screen size and work area
+//   extent face= height= text=             a text's width in a font
 //   tray                                   notification icons of Wine's standalone tray
 //   xwindow hwnd=                          the X window Wine made for a window
 //   regmsg name=                           RegisterWindowMessage's number for name
@@ -437,6 +438,22 @@ void cmd_metrics(Json& j, const Args&) {
       .rect("work", work);
 }
 
+// The width of a text in a font, as a program of the prefix measures it.
+void cmd_extent(Json& j, const Args& a) {
+  HDC dc = GetDC(nullptr);
+  HFONT font = CreateFontW((int)number(a, "height"), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                           a.at("face").c_str());
+  HGDIOBJ old = SelectObject(dc, font);
+  const std::wstring& text = a.at("text");
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text.c_str(), (int)text.size(), &size);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  ReleaseDC(nullptr, dc);
+  j.num("width", size.cx);
+}
+
 // Under Wine without a desktop each notification icon is a child window of
 // the standalone tray window, owned by Wine's explorer.
 void cmd_tray(Json& j, const Args&) {
@@ -634,6 +651,7 @@ int wmain() {
       {"regset", cmd_regset},   {"regdelkey", cmd_regdelkey},
       {"focus", cmd_focus},
       {"endsession", cmd_endsession}, {"metrics", cmd_metrics}, {"tray", cmd_tray},
+      {"extent", cmd_extent},
       {"xwindow", cmd_xwindow}, {"regmsg", cmd_regmsg},
       {"untray", cmd_untray}, {"guires", cmd_guires}, {"guard", cmd_guard},
   };
