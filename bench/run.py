@@ -331,6 +331,7 @@ class Bench:
                 with open(os.path.join(os.path.dirname(exe), "started.txt"), "w"):
                     pass
                 pid = self.driver.call("launch", winpath(exe), BOX[k])[0]
+                self.driver.call("dismiss", pid, BOX[k])  # the stop box is then the only one
                 wait_started(os.path.dirname(exe), 1)  # the program's own client
                 extra = []
                 for n in range(9):
