@@ -30,7 +30,7 @@ add_executable(quenvar WIN32 ${QUENVAR_WIN_SOURCES} resources/quenvar.rc)
 target_compile_options(quenvar PRIVATE ${lean})
 target_include_directories(quenvar PRIVATE ${CMAKE_BINARY_DIR}/generated ${CMAKE_SOURCE_DIR}/resources)
 target_link_options(quenvar PRIVATE -municode ${static_runtime} ${hardening})
-target_link_libraries(quenvar PRIVATE quenvar_core z comctl32 shell32 user32 gdi32)
+target_link_libraries(quenvar PRIVATE quenvar_core z shell32 user32 gdi32)
 include(cmake/Skin.cmake)
 
 # End-to-end test tools, run inside the same Wine prefix as the program.

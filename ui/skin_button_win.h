@@ -40,8 +40,8 @@ class SkinButton {
   std::function<void()> OnPress;
 
  private:
-  static LRESULT CALLBACK subclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                       DWORD_PTR self);
+  static LRESULT CALLBACK subclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  void unhook(HWND hwnd);
   LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
   void setHot(bool hot);
 
@@ -49,6 +49,7 @@ class SkinButton {
   double fadeProgress() const;
 
   HWND hwnd_ = nullptr;
+  WNDPROC buttonProc_ = nullptr;  // the BUTTON class's own
   HFONT font_ = nullptr;
   bool hot_ = false;
   ButtonState shown_ = ButtonState::Normal;
