@@ -29,7 +29,7 @@ CLIENT = "tor.exe"
 
 # The program's own compile and link flags (cmake/Windows.cmake, MinSizeRel).
 CXXFLAGS = ("-std=c++20 -Os -DNDEBUG -Wall -Wextra -Wpedantic -Wshadow -Werror -ffunction-sections "
-            "-fdata-sections -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -DUNICODE "
+            "-fdata-sections -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-threadsafe-statics -DUNICODE "
             "-D_UNICODE -DWIN32_LEAN_AND_MEAN -DNOMINMAX -D_WIN32_WINNT=0x0601 -DWINVER=0x0601").split()
 LDFLAGS = ("-municode -static -static-libgcc -static-libstdc++ -Wl,--dynamicbase -Wl,--nxcompat "
            "-Wl,--gc-sections -Wl,--no-insert-timestamp -s").split()

@@ -3,8 +3,9 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Werror -ffunction-sections -fdata-sections)
 # The program throws nothing and catches nothing: no unwind tables or type
-# information of its own.
-set(lean -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables)
+# information of its own. All of it runs on the one GUI thread: no locks
+# around static locals.
+set(lean -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-threadsafe-statics)
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
 include_directories(${CMAKE_SOURCE_DIR})
 
