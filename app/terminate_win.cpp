@@ -1,3 +1,5 @@
+#include <windows.h>
+
 #include <cstdlib>
 #include <new>
 
@@ -9,6 +11,36 @@
 namespace {
 
 [[noreturn]] void endProgram() { std::abort(); }
+
+// Blocks this big come straight from the system and go back to it when freed:
+// the C heap keeps what it once held committed, and loading the skin passes
+// about a megabyte through it. Only the GUI thread allocates.
+constexpr std::size_t kLargeBlock = 64 * 1024;
+void* largeBlocks[16] = {};
+
+void* allocate(std::size_t size) {
+  if (size >= kLargeBlock) {
+    for (void*& slot : largeBlocks) {
+      if (slot != nullptr) continue;
+      slot = VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+      if (slot != nullptr) return slot;
+      break;
+    }
+  }
+  return std::malloc(size ? size : 1);
+}
+
+void release(void* p) {
+  if (p == nullptr) return;
+  for (void*& slot : largeBlocks) {
+    if (slot == p) {
+      VirtualFree(p, 0, MEM_RELEASE);
+      slot = nullptr;
+      return;
+    }
+  }
+  std::free(p);
+}
 
 }  // namespace
 
@@ -32,15 +64,15 @@ void __throw_out_of_range_fmt(const char*, ...) { endProgram(); }
 
 extern "C" void __cxa_pure_virtual() { endProgram(); }
 
-// Over the C heap; running out of memory ends the program, as a throw would.
+// Running out of memory ends the program, as a throw would.
 void* operator new(std::size_t size) {
-  if (void* p = std::malloc(size ? size : 1)) return p;
+  if (void* p = allocate(size)) return p;
   endProgram();
 }
 void* operator new[](std::size_t size) { return ::operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size ? size : 1); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size ? size : 1); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
+void operator delete(void* p) noexcept { release(p); }
+void operator delete[](void* p) noexcept { release(p); }
+void operator delete(void* p, std::size_t) noexcept { release(p); }
+void operator delete[](void* p, std::size_t) noexcept { release(p); }

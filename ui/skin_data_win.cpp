@@ -1,7 +1,5 @@
 #include "ui/skin_data_win.h"
 
-#include <malloc.h>
-
 #include <cstring>
 
 #include "ui/skin_geometry.h"
@@ -78,9 +76,6 @@ bool SkinData::load(const CompressedStoredSkin& stored) {
   pictures_ = std::make_unique<SkinPictures>(*skin_);
   // The bitmaps hold the pixels now, and the outline reads the mask's bits.
   for (Picture& picture : skin_->pictures) std::vector<std::uint8_t>().swap(picture.bgra);
-  // Inflating and parsing took about a megabyte of heap at its peak; freed,
-  // the C heap keeps it committed until asked to give it back.
-  _heapmin();
   frame_ = std::make_unique<SkinFramePainter>(*skin_, *pictures_);
   menu_ = std::make_unique<SkinMenuPainter>(*skin_, *pictures_);
   button_ = std::make_unique<SkinButtonPainter>(*skin_, *pictures_);
