@@ -38,6 +38,15 @@ void TFrmProxy::build() {
   auto& application = app::application();
   create({kWindowClass, 0, application.icon(), nullptr}, kExStyle, texts::kProgramCaption, kStyle,
          design::kDesignLeft, design::kDesignTop, 0, 0, application.hwnd());
+  // The icon goes into the tray first, so the user sees it sooner; its clicks
+  // wait for the start box's message loop, when the skin and controls are there.
+  bsTrayIcon1.setIcon(application.smallIcon());
+  bsTrayIcon1.setHint(texts::kProgramCaption);
+  bsTrayIcon1.MinimizedOnStart = true;
+  bsTrayIcon1.PopupMenu = &bsSkinPopupMenu1;
+  bsTrayIcon1.Form = hwnd();
+  bsTrayIcon1.loaded();
+
   // The skin is in place before the client size is applied; without it the
   // window keeps working in a plain look.
   if (bsSkinData1.load(bsCompressedStoredSkin1)) {
@@ -49,14 +58,8 @@ void TFrmProxy::build() {
 
   createTrayMenu();
   bsSkinMessage1.SkinData = &bsBusinessSkinForm1.painter();
-  bsTrayIcon1.setIcon(application.smallIcon());
-  bsTrayIcon1.setHint(texts::kProgramCaption);
-  bsTrayIcon1.MinimizedOnStart = true;
-  bsTrayIcon1.PopupMenu = &bsSkinPopupMenu1;
-  bsTrayIcon1.Form = hwnd();
   application.setMinimizeHandler([this] { bsTrayIcon1.applicationMinimized(); });
   application.lifecycle().setStoppingForm(this);
-  bsTrayIcon1.loaded();
 
   FormCreate();
 }
