@@ -402,7 +402,7 @@ def main():
     p.add_argument("--work", default=os.environ.get("BENCH_WORK"), help="default: BUILD/bench")
     p.add_argument("--runs", type=int, default=10)
     p.add_argument("--idle", type=float, default=30)
-    p.add_argument("--stop-reps", type=int, default=5)
+    p.add_argument("--stop-reps", type=int, default=9)
     p.add_argument("--settle", type=float, default=0.5, help="seconds after the box before reading memory")
     p.add_argument("--no-build", action="store_true")
     p.add_argument("--latin-baseline", action="store_true",
