@@ -48,6 +48,15 @@ void TFrmProxy::build() {
   auto& application = win::application();
   create({window_classes::kMainForm, 0, application.icon(), nullptr}, kExStyle, texts::kProgramCaption, kStyle,
          design::kDesignLeft, design::kDesignTop, 0, 0, application.hwnd());
+  // The icon goes into the tray first, so the user sees it sooner; its clicks
+  // wait for the start box's message loop, when the skin and controls are there.
+  bsTrayIcon1.setIcon(application.smallIcon());
+  bsTrayIcon1.setHint(texts::kProgramCaption);
+  bsTrayIcon1.MinimizedOnStart = true;
+  bsTrayIcon1.PopupMenu = &bsSkinPopupMenu1;
+  bsTrayIcon1.Form = hwnd();
+  bsTrayIcon1.loaded();
+
   // The skin is in place before the client size is applied; without it the
   // window keeps working in a plain look.
   if (bsSkinData1.load(bsCompressedStoredSkin1)) {
@@ -59,15 +68,9 @@ void TFrmProxy::build() {
 
   createTrayMenu();
   bsSkinMessage1.SkinData = &bsBusinessSkinForm1.painter();
-  bsTrayIcon1.setIcon(application.smallIcon());
-  bsTrayIcon1.setHint(texts::kProgramCaption);
-  bsTrayIcon1.MinimizedOnStart = true;
-  bsTrayIcon1.PopupMenu = &bsSkinPopupMenu1;
-  bsTrayIcon1.Form = hwnd();
   application.setMinimizeHandler([this] { bsTrayIcon1.applicationMinimized(); });
   application.setRestoreHandler([this] { bsTrayIcon1.applicationRestored(); });
   application.lifecycle().setStoppingForm(this);
-  bsTrayIcon1.loaded();
 
   FormCreate();
 }

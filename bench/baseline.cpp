@@ -1,7 +1,14 @@
-// The yardstick for start-up, memory and idle figures: the least a tray
-// program with a start message can do. Built with the program's own flags.
+// The yardsticks for start-up, memory, idle and stop figures, built with the
+// program's own flags. By default the least a tray program with a start
+// message can do; with QUENVAR_BENCH_SAME_WORK it also does the work the
+// program must do: tor.exe launched hidden, in.reg imported and waited for,
+// the box; and on its stop button a process-only sweep of tor.exe, out.reg
+// imported and waited for, the box.
 #include <windows.h>
 #include <shellapi.h>
+#ifdef QUENVAR_BENCH_SAME_WORK
+#include <tlhelp32.h>
+#endif
 
 #include "resources/texts.h"
 
@@ -19,7 +26,78 @@ constexpr const wchar_t* kText = texts::kStarted;
 constexpr const wchar_t* kCaption = texts::kCaptionInformation;
 #endif
 
+#ifdef QUENVAR_BENCH_SAME_WORK
+// The same id as the program's stop button, which the bench driver clicks.
+constexpr int kStopButtonId = 102;
+constexpr const wchar_t* kClient = L"tor.exe";
+
+// Beside the exe, as the program finds its files.
+void besideExe(wchar_t* out, const wchar_t* name) {
+  GetModuleFileNameW(nullptr, out, MAX_PATH);
+  wchar_t* slash = out;
+  for (wchar_t* p = out; *p; ++p)
+    if (*p == L'\\') slash = p + 1;
+  lstrcpynW(slash, name, MAX_PATH - static_cast<int>(slash - out));
+}
+
+void launchClient(HWND owner) {
+  wchar_t path[MAX_PATH];
+  besideExe(path, kClient);
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+  info.hwnd = owner;
+  info.lpVerb = L"open";
+  info.lpFile = path;
+  info.nShow = SW_HIDE;
+  if (ShellExecuteExW(&info) && info.hProcess) CloseHandle(info.hProcess);
+}
+
+void importScript(const wchar_t* script) {
+  wchar_t editor[MAX_PATH];
+  GetWindowsDirectoryW(editor, MAX_PATH);
+  lstrcatW(editor, L"\\regedit.exe");
+  wchar_t path[MAX_PATH];
+  besideExe(path, script);
+  wchar_t line[MAX_PATH + 32] = L"regedit.exe /s \"";
+  lstrcatW(line, path);
+  lstrcatW(line, L"\"");
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_HIDE;
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(editor, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) return;
+  CloseHandle(info.hThread);
+  WaitForSingleObject(info.hProcess, 15000);
+  CloseHandle(info.hProcess);
+}
+
+void endClients() {
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snap == INVALID_HANDLE_VALUE) return;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snap, &entry); more; more = Process32NextW(snap, &entry)) {
+    if (lstrcmpiW(entry.szExeFile, kClient) != 0) continue;
+    if (HANDLE p = OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID)) {
+      TerminateProcess(p, 1);
+      CloseHandle(p);
+    }
+  }
+  CloseHandle(snap);
+}
+#endif
+
 LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+#ifdef QUENVAR_BENCH_SAME_WORK
+  if (message == WM_COMMAND && LOWORD(wParam) == kStopButtonId) {
+    endClients();
+    importScript(L"out.reg");
+    MessageBoxW(hwnd, texts::kStopped, texts::kCaptionInformation, MB_OK | MB_ICONINFORMATION);
+    return 0;
+  }
+#endif
   if (message == WM_DESTROY) {
     PostQuitMessage(0);
     return 0;
@@ -38,6 +116,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   HWND hwnd = CreateWindowExW(0, wc.lpszClassName, L"Baseline", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
                               CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
   if (!hwnd) return 1;
+#ifdef QUENVAR_BENCH_SAME_WORK
+  CreateWindowExW(0, L"BUTTON", L"Stop", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0, 0, 80, 24, hwnd,
+                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(kStopButtonId)), instance, nullptr);
+#endif
 
   NOTIFYICONDATAW icon{};
   icon.cbSize = sizeof icon;
@@ -49,6 +131,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   lstrcpynW(icon.szTip, texts::kProgramCaption, ARRAYSIZE(icon.szTip));
   Shell_NotifyIconW(NIM_ADD, &icon);
 
+#ifdef QUENVAR_BENCH_SAME_WORK
+  launchClient(hwnd);
+  importScript(L"in.reg");
+#endif
   MessageBoxW(hwnd, kText, kCaption, MB_OK | MB_ICONINFORMATION);
 
   // Then waits in the tray like the program does.

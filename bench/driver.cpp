@@ -6,7 +6,9 @@
 //   dismiss <pid> <box class> -> ok
 //   kill <pid>                -> ok
 //   killname <exe name>       -> ok <count>
-//   stop <pid> <client name>  -> ok <ms> <clients>
+//   stop <pid> <client name> <window class> <box class>
+//                             -> ok <clients ended ms> <proxy off ms> <box ms> <clients>
+//   proxyoff                  -> ok   (browser proxy off, no kept copy of the user's values)
 #include <windows.h>
 #include <tlhelp32.h>
 
@@ -165,32 +167,65 @@ std::string spawn(const std::vector<std::wstring>& f) {
   return "ok " + std::to_string(info.dwProcessId);
 }
 
-HWND stopButton(DWORD pid) {
+constexpr int kStopButtonId = 102;
+constexpr const wchar_t* kInternetSettings = L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+
+// The stop button anywhere inside the program's window of class `cls`.
+HWND stopButton(DWORD pid, const std::wstring& cls) {
   for (HWND top : topWindows()) {
-    if (pidOf(top) != pid || className(top) != L"TFrmProxy") continue;
-    for (HWND panel : childWindows(top))
-      if (className(panel) == L"TFrmProxyClient")
-        if (HWND b = GetDlgItem(panel, 102)) return b;
+    if (pidOf(top) != pid || className(top) != cls) continue;
+    for (HWND h : childWindows(top))
+      if (GetDlgCtrlID(h) == kStopButtonId) return h;
   }
   return nullptr;
 }
 
+bool proxyEnabled() {
+  DWORD value = 0, size = sizeof value;
+  return RegGetValueW(HKEY_CURRENT_USER, kInternetSettings, L"ProxyEnable", RRF_RT_REG_DWORD, nullptr, &value,
+                      &size) == ERROR_SUCCESS &&
+         value != 0;
+}
+
+std::string proxyOff() {
+  HKEY key;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, kInternetSettings, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS)
+    return "err Internet Settings";
+  const DWORD off = 0;
+  RegSetValueExW(key, L"ProxyEnable", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&off), sizeof off);
+  RegCloseKey(key);
+  RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Quenvar\\SavedProxySettings");
+  return "ok";
+}
+
+// Times from the click to: every client ended, the browser's proxy off, the
+// stop box shown.
 std::string stop(const std::vector<std::wstring>& f) {
-  if (f.size() < 3) return "err stop <pid> <client name>";
-  HWND button = stopButton(wcstoul(f[1].c_str(), nullptr, 10));
+  if (f.size() < 5) return "err stop <pid> <client name> <window class> <box class>";
+  const DWORD pid = wcstoul(f[1].c_str(), nullptr, 10);
+  HWND button = stopButton(pid, f[3]);
   if (!button) return "err no stop button";
+  if (!proxyEnabled()) return "err proxy not on before the stop";
   std::vector<HANDLE> clients;
-  for (DWORD pid : pidsNamed(f[2]))
-    if (HANDLE p = OpenProcess(SYNCHRONIZE, FALSE, pid)) clients.push_back(p);
+  for (DWORD id : pidsNamed(f[2]))
+    if (HANDLE p = OpenProcess(SYNCHRONIZE, FALSE, id)) clients.push_back(p);
   if (clients.empty() || clients.size() > MAXIMUM_WAIT_OBJECTS) return "err client count";
   const double t0 = nowMs();
   PostMessageW(button, BM_CLICK, 0, 0);
-  const DWORD r = WaitForMultipleObjects(static_cast<DWORD>(clients.size()), clients.data(), TRUE, 30000);
-  const double ms = nowMs() - t0;
+  double ended = -1, off = -1, box = -1;
+  while ((ended < 0 || off < 0 || box < 0) && nowMs() - t0 < 30000) {
+    if (ended < 0 &&
+        WaitForMultipleObjects(static_cast<DWORD>(clients.size()), clients.data(), TRUE, 0) != WAIT_TIMEOUT)
+      ended = nowMs() - t0;
+    if (off < 0 && !proxyEnabled()) off = nowMs() - t0;
+    if (box < 0 && visibleBox(pid, f[4])) box = nowMs() - t0;
+    Sleep(1);
+  }
   for (HANDLE p : clients) CloseHandle(p);
-  if (r == WAIT_TIMEOUT) return "err clients still running after 30 s";
-  char out[96];
-  snprintf(out, sizeof out, "ok %.2f %zu", ms, clients.size());
+  if (ended < 0 || off < 0 || box < 0) return "err not all seen within 30 s";
+  char out[128];
+  snprintf(out, sizeof out, "ok %.2f %.2f %.2f %zu", ended, off, box, clients.size());
   return out;
 }
 
@@ -222,6 +257,7 @@ int wmain() {
     else if (cmd == L"kill") reply = kill(f);
     else if (cmd == L"killname") reply = killName(f);
     else if (cmd == L"stop") reply = stop(f);
+    else if (cmd == L"proxyoff") reply = proxyOff();
     else reply = "err unknown command";
     printf("%s\n", reply.c_str());
     fflush(stdout);

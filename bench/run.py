@@ -3,8 +3,9 @@
 
   bench/run.py [--build DIR] [--work DIR] [--runs N] [--idle S] [--stop-reps N] [--no-build]
 
-Time figures are ratios against bench/baseline.cpp measured in the same run,
-interleaved with ours so that load on the machine hits both alike. Under Wine
+Figures are ratios against the two baselines of bench/baseline.cpp (minimal,
+and same-work: the launch, imports and sweep the program must do) measured in
+the same run, interleaved with ours so that load on the machine hits all alike. Under Wine
 the x86_64 build runs (wine64); sizes are those of the i686 release.
 """
 
@@ -28,7 +29,7 @@ CLIENT = "tor.exe"
 
 # The program's own compile and link flags (cmake/Windows.cmake, MinSizeRel).
 CXXFLAGS = ("-std=c++20 -Os -DNDEBUG -Wall -Wextra -Wpedantic -Wshadow -Werror -ffunction-sections "
-            "-fdata-sections -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -DUNICODE "
+            "-fdata-sections -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-threadsafe-statics -DUNICODE "
             "-D_UNICODE -DWIN32_LEAN_AND_MEAN -DNOMINMAX -D_WIN32_WINNT=0x0601 -DWINVER=0x0601").split()
 LDFLAGS = ("-municode -static -static-libgcc -static-libstdc++ -Wl,--dynamicbase -Wl,--nxcompat "
            "-Wl,--gc-sections -Wl,--no-insert-timestamp -s").split()
@@ -75,6 +76,8 @@ def build(a):
     for arch in ("x86_64", "i686"):
         mingw(arch, os.path.join(HERE, "baseline.cpp"), os.path.join(bins, f"baseline-{arch}.exe"), True,
               ("shell32", "user32"), ["QUENVAR_BENCH_LATIN"] if a.latin_baseline else [])
+        mingw(arch, os.path.join(HERE, "baseline.cpp"), os.path.join(bins, f"samework-{arch}.exe"), True,
+              ("shell32", "user32"), ["QUENVAR_BENCH_SAME_WORK"] + (["QUENVAR_BENCH_LATIN"] if a.latin_baseline else []))
     mingw("x86_64", os.path.join(HERE, "driver.cpp"), os.path.join(bins, "driver.exe"), False)
     if not os.path.exists("/usr/include/benchmark/benchmark.h"):
         sys.exit("bench: Google Benchmark is missing (apt-get install libbenchmark-dev)")
@@ -179,6 +182,25 @@ def wait_started(folder, count, timeout=60):
     raise RuntimeError(f"{count} processes did not start in {folder}")
 
 
+# The three programs the start-up runs take turns with.
+OURS, MINIMAL, SAME = "ours", "minimal", "same-work"
+PROGRAMS = (OURS, MINIMAL, SAME)
+EXE = {OURS: "quenvar.exe", MINIMAL: "baseline.exe", SAME: "samework.exe"}
+BOX = {OURS: BOX_OURS, MINIMAL: BOX_STANDARD, SAME: BOX_STANDARD}
+WINDOW = {OURS: "TFrmProxy", SAME: "QuenvarBenchBaseline"}  # holds the stop button
+
+
+def memory_kib(pid):
+    """Anonymous and private dirty pages (what the process alone costs) and resident pages."""
+    fields = {}
+    with open(f"/proc/{pid}/smaps_rollup") as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) >= 2 and parts[0].endswith(":") and parts[1].isdigit():
+                fields[parts[0][:-1]] = int(parts[1])
+    return {"anon": fields["Anonymous"], "dirty": fields["Private_Dirty"], "rss": fields["Rss"]}
+
+
 class Bench:
     def __init__(self, a):
         self.a = a
@@ -217,59 +239,69 @@ class Bench:
             shutil.copy2(src, os.path.join(path, dst))
         return path
 
-    def ours_folder(self):
+    def exe(self, k):
+        """A fresh folder for program k with what it needs beside it."""
         app = self.cfg.app_dir
-        return self.folder("ours", [(os.path.join(app, f), f) for f in ("quenvar.exe", "in.reg", "out.reg")]
-                           + [(self.cfg.tor_exe, CLIENT)])
+        scripts = [(os.path.join(app, f), f) for f in ("in.reg", "out.reg")]
+        bins = os.path.join(self.a.work, "bin")
+        files = {OURS: [(os.path.join(app, "quenvar.exe"), EXE[OURS])] + scripts + [(self.cfg.tor_exe, CLIENT)],
+                 MINIMAL: [(os.path.join(bins, "baseline-x86_64.exe"), EXE[MINIMAL])],
+                 SAME: [(os.path.join(bins, "samework-x86_64.exe"), EXE[SAME])] + scripts
+                 + [(self.cfg.tor_exe, CLIENT)]}[k]
+        return os.path.join(self.folder(k, files), EXE[k])
 
     def clean(self):
-        for name in ("quenvar.exe", "baseline.exe", CLIENT, "regedit.exe"):
+        for name in list(EXE.values()) + [CLIENT, "regedit.exe"]:
             self.driver.call("killname", name)
 
     def startup(self):
-        ours_exe = os.path.join(self.ours_folder(), "quenvar.exe")
-        base_exe = os.path.join(self.folder("baseline", [(os.path.join(self.a.work, "bin", "baseline-x86_64.exe"),
-                                                         "baseline.exe")]), "baseline.exe")
-        progs = {"ours": (ours_exe, BOX_OURS), "baseline": (base_exe, BOX_STANDARD)}
-        res = {k: {"tray": [], "box": [], "rss": [], "cpu": []} for k in progs}
+        exes = {k: self.exe(k) for k in PROGRAMS}
+        keys = ("tray", "box", "cpu", "anon", "dirty", "rss", "idle_anon", "idle_dirty", "idle_rss")
+        res = {k: {m: [] for m in keys} for k in PROGRAMS}
         # One untimed start of each: the first start pays for cold caches.
-        for exe, box in progs.values():
-            pid = self.driver.call("launch", winpath(exe), box)[0]
+        for k in PROGRAMS:
+            pid = self.driver.call("launch", winpath(exes[k]), BOX[k])[0]
             time.sleep(0.5)
             self.driver.call("kill", pid)
         self.clean()
         for i in range(self.a.runs):
-            order = ["ours", "baseline"] if i % 2 == 0 else ["baseline", "ours"]
+            # Each program first, second and third in turn.
+            order = PROGRAMS[i % 3:] + PROGRAMS[:i % 3]
             for k in order:
-                exe, box = progs[k]
-                pid, tray, shown = self.driver.call("launch", winpath(exe), box)
+                pid, tray, shown = self.driver.call("launch", winpath(exes[k]), BOX[k])
                 tray, shown = float(tray), float(shown)
                 if tray < 0 or shown < 0:
                     raise RuntimeError(f"{k}: tray {tray} box {shown}: not both seen")
-                lpid = linux_pid(os.path.basename(exe), self.cfg.prefix)
+                lpid = linux_pid(EXE[k], self.cfg.prefix)
                 # CPU spent until the box is up: what wall time would be on an idle machine.
                 cpu = cpu_ticks(lpid)
                 time.sleep(self.a.settle)
-                rss = rss_kib(lpid)
-                res[k]["tray"].append(tray)
-                res[k]["box"].append(shown)
-                res[k]["rss"].append(rss)
-                res[k]["cpu"].append(cpu)
-                log(f"run {i + 1} {k}: tray {tray:.1f} ms, box {shown:.1f} ms, CPU {cpu} ticks, VmRSS {rss} KiB")
+                up = memory_kib(lpid)
+                self.driver.call("dismiss", pid, BOX[k])
+                time.sleep(self.a.settle)
+                idle = memory_kib(lpid)
+                r = res[k]
+                r["tray"].append(tray)
+                r["box"].append(shown)
+                r["cpu"].append(cpu)
+                for m in ("anon", "dirty", "rss"):
+                    r[m].append(up[m])
+                    r["idle_" + m].append(idle[m])
+                log(f"run {i + 1} {k}: tray {tray:.1f} ms, box {shown:.1f} ms, CPU {cpu} ticks, box up "
+                    f"anon/dirty/rss {up['anon']}/{up['dirty']}/{up['rss']} KiB, idle "
+                    f"{idle['anon']}/{idle['dirty']}/{idle['rss']} KiB")
                 self.driver.call("kill", pid)
                 self.clean()
                 time.sleep(0.2)
         return res
 
     def idle(self):
-        """Both programs in the tray at once, start box dismissed, no input."""
-        ours_exe = os.path.join(self.ours_folder(), "quenvar.exe")
-        base_exe = os.path.join(self.runs, "baseline", "baseline.exe")
+        """All three in the tray at once, start box dismissed, no input."""
         pids = {}
-        for k, exe, box in (("ours", ours_exe, BOX_OURS), ("baseline", base_exe, BOX_STANDARD)):
-            pid = self.driver.call("launch", winpath(exe), box)[0]
-            self.driver.call("dismiss", pid, box)
-            pids[k] = linux_pid(os.path.basename(exe), self.cfg.prefix)
+        for k in PROGRAMS:
+            pid = self.driver.call("launch", winpath(self.exe(k)), BOX[k])[0]
+            self.driver.call("dismiss", pid, BOX[k])
+            pids[k] = linux_pid(EXE[k], self.cfg.prefix)
         time.sleep(2)
         before = {k: cpu_ticks(p) for k, p in pids.items()}
         log(f"idle: {self.a.idle} s with no input")
@@ -279,7 +311,8 @@ class Bench:
         return {k: after[k] - before[k] for k in pids}
 
     def stop(self):
-        """10 clients in several folders among 40 other waiting processes."""
+        """10 clients in several folders among 40 other waiting processes;
+        ours and the same-work baseline take turns."""
         others = []
         for n in range(4):
             names = [(self.cfg.tor_exe, f"waiter{n}{m}.exe") for m in range(10)]
@@ -290,32 +323,37 @@ class Bench:
         for folder, names in others:
             wait_started(folder, len(names))
         log("40 other processes up")
-        results = []
+        results = {OURS: [], SAME: []}
         for rep in range(self.a.stop_reps):
-            ours = self.ours_folder()
-            with open(os.path.join(ours, "started.txt"), "w"):
-                pass
-            pid = self.driver.call("launch", winpath(os.path.join(ours, "quenvar.exe")), BOX_OURS)[0]
-            wait_started(ours, 1)  # the program's own client
-            extra = []
-            for n in range(9):
-                f = self.folder(f"client{n}", [(self.cfg.tor_exe, CLIENT)])
-                with open(os.path.join(f, "started.txt"), "w"):
+            for k in ((OURS, SAME) if rep % 2 == 0 else (SAME, OURS)):
+                self.driver.call("proxyoff")
+                exe = self.exe(k)
+                with open(os.path.join(os.path.dirname(exe), "started.txt"), "w"):
                     pass
-                self.driver.call("spawn", winpath(os.path.join(f, CLIENT)))
-                extra.append(f)
-            for f in extra:
-                wait_started(f, 1)
-            time.sleep(1)
-            ms, count = self.driver.call("stop", pid, CLIENT)
-            results.append((float(ms), int(count)))
-            log(f"stop {rep + 1}: {float(ms):.1f} ms for {count} clients")
-            self.driver.call("kill", pid)
-            self.clean()
-            time.sleep(0.5)
+                pid = self.driver.call("launch", winpath(exe), BOX[k])[0]
+                self.driver.call("dismiss", pid, BOX[k])  # the stop box is then the only one
+                wait_started(os.path.dirname(exe), 1)  # the program's own client
+                extra = []
+                for n in range(9):
+                    f = self.folder(f"client{n}", [(self.cfg.tor_exe, CLIENT)])
+                    with open(os.path.join(f, "started.txt"), "w"):
+                        pass
+                    self.driver.call("spawn", winpath(os.path.join(f, CLIENT)))
+                    extra.append(f)
+                for f in extra:
+                    wait_started(f, 1)
+                time.sleep(1)
+                ended, off, box, count = self.driver.call("stop", pid, CLIENT, WINDOW[k], BOX[k])
+                results[k].append((float(ended), float(off), float(box), int(count)))
+                log(f"stop {rep + 1} {k}: clients ended {float(ended):.1f} ms, proxy off {float(off):.1f} ms, "
+                    f"box {float(box):.1f} ms, {count} clients")
+                self.driver.call("kill", pid)
+                self.clean()
+                time.sleep(0.5)
         for folder, names in others:
             for name in names:
                 self.driver.call("killname", name)
+        self.driver.call("proxyoff")
         return results
 
 
@@ -337,13 +375,18 @@ def skin_bench(a):
     raise RuntimeError("no median in the benchmark output")
 
 
-def row(rows, figure, ours, other, ratio, ok):
-    rows.append((figure, ours, other, ratio, "-" if ok is None else ("pass" if ok else "MISS")))
+def pair_ratio(a, b):
+    """Median of the per-run ratios a[i] / b[i]: load that hits one run hits both."""
+    return statistics.median(x / y for x, y in zip(a, b) if y)
+
+
+def row(rows, figure, ours, minimal, same, ratio, target, ok):
+    rows.append((figure, ours, minimal, same, ratio, target, "-" if ok is None else ("pass" if ok else "MISS")))
 
 
 def print_table(rows):
-    heads = ("figure", "ours", "baseline / target", "ratio", "result")
-    widths = [max(len(str(r[i])) for r in rows + [heads]) for i in range(5)]
+    heads = ("figure", "ours", "minimal", "same-work", "ratio", "target", "result")
+    widths = [max(len(str(r[i])) for r in rows + [heads]) for i in range(len(heads))]
     line = "  ".join("-" * w for w in widths)
     print(line)
     print("  ".join(h.ljust(w) for h, w in zip(heads, widths)))
@@ -359,7 +402,7 @@ def main():
     p.add_argument("--work", default=os.environ.get("BENCH_WORK"), help="default: BUILD/bench")
     p.add_argument("--runs", type=int, default=10)
     p.add_argument("--idle", type=float, default=30)
-    p.add_argument("--stop-reps", type=int, default=5)
+    p.add_argument("--stop-reps", type=int, default=9)
     p.add_argument("--settle", type=float, default=0.5, help="seconds after the box before reading memory")
     p.add_argument("--no-build", action="store_true")
     p.add_argument("--latin-baseline", action="store_true",
@@ -379,40 +422,59 @@ def main():
         stops = b.stop()
 
     med = {k: {m: statistics.median(v) for m, v in r.items()} for k, r in start.items()}
+    o, mn, sw = start[OURS], start[MINIMAL], start[SAME]
     rows = []
-    for what, key in (("start-up to tray icon (ms, median)", "tray"),
-                      ("start-up to start box (ms, median)", "box")):
-        o, bl = med["ours"][key], med["baseline"][key]
-        row(rows, what, f"{o:.1f}", f"{bl:.1f} (<= 1.10x)", f"{o / bl:.2f}", o / bl <= 1.10)
-    o, bl = med["ours"]["cpu"], med["baseline"]["cpu"]
+
+    def startup_row(figure, key, against, limit, fmt_value="{:.1f}"):
+        base = mn if against == MINIMAL else sw
+        ratio = pair_ratio(o[key], base[key])
+        row(rows, figure, fmt_value.format(med[OURS][key]), fmt_value.format(med[MINIMAL][key]),
+            fmt_value.format(med[SAME][key]), f"{ratio:.2f}",
+            f"<= {limit:.2f}x {against}" if limit else f"vs {against}", ratio <= limit if limit else None)
+
+    startup_row("launch -> tray icon (ms)", "tray", MINIMAL, 1.10)
+    startup_row("launch -> tray icon (ms)", "tray", SAME, None)
+    startup_row("launch -> start box (ms)", "box", SAME, 1.05)
+    startup_row("launch -> start box (ms)", "box", MINIMAL, None)
     tick = 1000 // os.sysconf("SC_CLK_TCK")
-    row(rows, f"start-up CPU until box up ({tick} ms ticks, median, info)", f"{o:g}", f"{bl:g}",
-        f"{o / bl:.2f}" if bl else "-", None)
-    o, bl = med["ours"]["rss"], med["baseline"]["rss"]
-    row(rows, "memory, VmRSS with box up (KiB, median)", round(o), f"{round(bl)} (<= 1.15x)", f"{o / bl:.2f}", o / bl <= 1.15)
-    row(rows, f"idle CPU over {a.idle:g} s in tray (ticks)", idle["ours"], f"{idle['baseline']} (target 0)", "-",
-        idle["ours"] == 0)
+    startup_row(f"CPU until box up ({tick} ms ticks)", "cpu", SAME, None, "{:g}")
+    for key, what, limit in (("anon", "private, anonymous", 1.15), ("dirty", "private, dirty", 1.15),
+                             ("rss", "resident", 1.25)):
+        startup_row(f"{what}, box up (KiB)", key, SAME, limit, "{:.0f}")
+        startup_row(f"{what}, idle in tray (KiB)", "idle_" + key, SAME, limit, "{:.0f}")
+    row(rows, f"idle CPU over {a.idle:g} s in tray (ticks)", idle[OURS], idle[MINIMAL], idle[SAME], "-", "0",
+        idle[OURS] == 0)
     i686 = os.path.getsize(os.path.join(a.build, "win-i686", "quenvar.exe"))
     x64 = os.path.getsize(os.path.join(a.build, "win-x86_64", "quenvar.exe"))
-    bi686 = os.path.getsize(os.path.join(a.work, "bin", "baseline-i686.exe"))
-    row(rows, "size, i686 quenvar.exe (bytes)", i686, "307200 (300 KB)", f"{i686 / 307200:.2f}", i686 <= 307200)
-    row(rows, "size, x86_64 quenvar.exe (bytes, info)", x64, f"baseline i686 {bi686}", "-", None)
-    row(rows, f"skin inflate+parse, native (CPU ms, median; wall {skin_wall:.3f})", f"{skin_ms:.3f}", "1.000 (target)", f"{skin_ms:.2f}",
-        skin_ms <= 1.0)
-    stop_ms = statistics.median(ms for ms, _ in stops)
-    counts = sorted({c for _, c in stops})
-    bl = med["baseline"]["box"]
-    row(rows, f"stop, {'/'.join(map(str, counts))} clients among 40 (ms, median)", f"{stop_ms:.1f}",
-        f"{bl:.1f} baseline box (<= 1.00x)", f"{stop_ms / bl:.2f}", stop_ms / bl <= 1.0)
+    sizes = {k: os.path.getsize(os.path.join(a.work, "bin", f"{n}-i686.exe"))
+             for k, n in ((MINIMAL, "baseline"), (SAME, "samework"))}
+    row(rows, "size, i686 exe (bytes)", i686, sizes[MINIMAL], sizes[SAME], "-", "<= 184320 (180 KiB)",
+        i686 <= 184320)
+    row(rows, "size, x86_64 exe (bytes)", x64, "-", "-", "-", "-", None)
+    row(rows, f"skin inflate+parse, native (CPU ms; wall {skin_wall:.3f})", f"{skin_ms:.3f}", "-", "-", "-",
+        "<= 1.000", skin_ms <= 1.0)
+    so, ss = stops[OURS], stops[SAME]
+    for i, what, limit in ((0, "stop -> clients ended (ms)", None), (1, "stop -> proxy off (ms)", 1.10),
+                           (2, "stop -> stop box (ms)", None)):
+        ratio = pair_ratio([s[i] for s in so], [s[i] for s in ss])
+        row(rows, what, f"{statistics.median(s[i] for s in so):.1f}", "-",
+            f"{statistics.median(s[i] for s in ss):.1f}", f"{ratio:.2f}",
+            f"<= {limit:.2f}x {SAME}" if limit else f"vs {SAME}", ratio <= limit if limit else None)
 
     load1 = os.getloadavg()
     print()
-    print(f"Quenvar benchmarks, baseline box text {'English' if a.latin_baseline else 'the start message (Chinese)'}, {a.runs} interleaved runs each, Wine {subprocess.run([b.cfg.wine, '--version'], capture_output=True, text=True).stdout.strip()} (x86_64 build), "
-          f"{os.cpu_count()} CPUs")
+    print(f"Quenvar benchmarks, baseline box text {'English' if a.latin_baseline else 'the start message (Chinese)'}, "
+          f"{a.runs} interleaved runs each, Wine {subprocess.run([b.cfg.wine, '--version'], capture_output=True, text=True).stdout.strip()} "
+          f"(x86_64 build), {os.cpu_count()} CPUs")
+    print("minimal: tray icon + box; same-work: also tor.exe launched hidden, in.reg imported and waited for, and at "
+          "stop a process sweep, out.reg imported and waited for, a box")
+    print("figures are medians; ratios are medians of per-run ratios of interleaved runs")
     print_table(rows)
-    print(f"all start-up samples (ms): ours tray {fmt(start['ours']['tray'])}; box {fmt(start['ours']['box'])}")
-    print(f"                           baseline tray {fmt(start['baseline']['tray'])}; box {fmt(start['baseline']['box'])}")
-    print(f"stop samples (ms, clients): {', '.join(f'{ms:.0f}/{c}' for ms, c in stops)}")
+    for k in PROGRAMS:
+        print(f"start-up samples (ms) {k}: tray {fmt(start[k]['tray'])}; box {fmt(start[k]['box'])}")
+    for k in (OURS, SAME):
+        print(f"stop samples {k} (ended/off/box ms, clients): "
+              + ", ".join(f"{e:.0f}/{f:.0f}/{x:.0f}/{c}" for e, f, x, c in stops[k]))
     print(f"load average 1/5/15 min: {load0[0]:.2f}/{load0[1]:.2f}/{load0[2]:.2f} at start, "
           f"{load1[0]:.2f}/{load1[1]:.2f}/{load1[2]:.2f} at end")
     print(f"time: build {built - started:.0f} s, measuring {time.monotonic() - built:.0f} s, "

@@ -3,8 +3,9 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Werror -ffunction-sections -fdata-sections)
 # The program throws nothing and catches nothing: no unwind tables or type
-# information of its own.
-set(lean -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables)
+# information of its own. All of it runs on the one GUI thread: no locks
+# around static locals.
+set(lean -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-threadsafe-statics)
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
 include_directories(${CMAKE_SOURCE_DIR})
 
@@ -30,7 +31,7 @@ add_executable(quenvar WIN32 ${QUENVAR_WIN_SOURCES} resources/quenvar.rc)
 target_compile_options(quenvar PRIVATE ${lean})
 target_include_directories(quenvar PRIVATE ${CMAKE_BINARY_DIR}/generated ${CMAKE_SOURCE_DIR}/resources)
 target_link_options(quenvar PRIVATE -municode ${static_runtime} ${hardening})
-target_link_libraries(quenvar PRIVATE quenvar_core z comctl32 shell32 user32 gdi32)
+target_link_libraries(quenvar PRIVATE quenvar_core z shell32 user32 gdi32)
 include(cmake/Skin.cmake)
 
 # End-to-end test tools, run inside the same Wine prefix as the program.

@@ -138,6 +138,9 @@ void readFrame(Reader& in, Skin& skin) {
   // The forms lay out one side width for left and right.
   in.require(frame.borders.top > 0 && frame.borders.left == frame.borders.right && fits(frame.borders, {0, 0, picture.width, picture.height}) &&
              mask.width == picture.width && mask.height == picture.height && validMask(mask, frame.borders));
+  if (!in.ok()) return;
+  frame.inside.resize(mask.bgra.size() / 4);
+  for (std::size_t i = 0; i < frame.inside.size(); ++i) frame.inside[i] = mask.bgra[i * 4] == kMaskInside;
 }
 
 void readClient(Reader& in, Skin& skin) {
@@ -243,6 +246,19 @@ void readLabel(Reader& in, Skin& skin) {
 }
 
 }  // namespace
+
+bool pictureDrawn(const Skin& skin, std::size_t index) {
+  if (skin.frame.picture == index) return true;
+  std::vector<const Piece*> pieces = {&skin.client.tile, &skin.popup.frame, &skin.popup.item,
+                                      &skin.popup.itemHighlighted, &skin.popup.divider};
+  for (const auto& button : skin.titleBar.buttons)
+    for (const auto& face : button.faces) pieces.push_back(&face);
+  for (const auto& face : skin.titleBar.restore) pieces.push_back(&face);
+  for (const auto& face : skin.button.faces) pieces.push_back(&face);
+  for (const Piece* piece : pieces)
+    if (piece->picture == index) return true;
+  return false;
+}
 
 std::optional<Skin> loadSkin(const std::uint8_t* data, std::size_t size) {
   if (data == nullptr) return std::nullopt;

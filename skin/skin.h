@@ -68,6 +68,7 @@ inline constexpr std::size_t kButtonFaceCount = 4;
 struct FrameSkin {
   std::size_t picture = 0;
   std::size_t mask = 0;  // same size as the picture: white inside the window, black outside
+  std::vector<bool> inside;  // the mask, a bit a pixel, top row first: all the outline reads
   Margins borders;       // top is the title bar
   Fill edges = Fill::Stretch;
 };
@@ -151,6 +152,10 @@ struct Skin {
 
   const Picture& picture(const Piece& piece) const { return pictures[piece.picture]; }
 };
+
+// Whether a piece or the frame draws from picture `index`; the mask only
+// shapes the window.
+bool pictureDrawn(const Skin& skin, std::size_t index);
 
 // The packed skin as tools/make_skin.py writes it; nullopt for anything damaged.
 std::optional<Skin> loadSkin(const std::uint8_t* data, std::size_t size);

@@ -38,11 +38,14 @@ std::vector<std::uint8_t> CompressedStoredSkin::CompressedData() const {
 }
 
 SkinPictures::SkinPictures(const Skin& skin) : memory_(nullptr) {
-  for (const Picture& picture : skin.pictures) bitmaps_.emplace_back(toBitmap(picture));
+  // No bitmap for a picture nothing draws (the mask).
+  for (std::size_t i = 0; i < skin.pictures.size(); ++i)
+    bitmaps_.emplace_back(pictureDrawn(skin, i) ? toBitmap(skin.pictures[i]) : HBITMAP{});
 }
 
 void SkinPictures::draw(HDC dc, std::size_t index, const win::Rect& source, const win::Rect& target) const {
-  if (index >= bitmaps_.size() || target.width() <= 0 || target.height() <= 0) return;
+  if (index >= bitmaps_.size() || bitmaps_[index].get() == nullptr) return;
+  if (target.width() <= 0 || target.height() <= 0) return;
   win::Selection selected(memory_.get(), bitmaps_[index].get());
   if (source.width() == target.width() && source.height() == target.height()) {
     BitBlt(dc, target.left, target.top, target.width(), target.height(), memory_.get(), source.left, source.top, SRCCOPY);
@@ -69,10 +72,8 @@ bool SkinData::load(const CompressedStoredSkin& stored) {
   skin_ = loadSkin(data.data(), data.size());
   if (!skin_) return false;
   pictures_ = std::make_unique<SkinPictures>(*skin_);
-  // The bitmaps hold the pixels now; only the mask is read again (the outline).
-  for (std::size_t i = 0; i < skin_->pictures.size(); ++i) {
-    if (i != skin_->frame.mask) std::vector<std::uint8_t>().swap(skin_->pictures[i].bgra);
-  }
+  // The bitmaps hold the pixels now, and the outline reads the mask's bits.
+  for (Picture& picture : skin_->pictures) std::vector<std::uint8_t>().swap(picture.bgra);
   frame_ = std::make_unique<SkinFramePainter>(*skin_, *pictures_);
   menu_ = std::make_unique<SkinMenuPainter>(*skin_, *pictures_);
   button_ = std::make_unique<SkinButtonPainter>(*skin_, *pictures_);

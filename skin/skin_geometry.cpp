@@ -39,12 +39,12 @@ int sourceAlong(int d, int size, int source, int low, int high, Fill fill) {
 
 using Runs = std::vector<std::pair<int, int>>;
 
-Runs maskRuns(const Picture& mask, int v, int width, const Margins& borders, Fill fill) {
+Runs maskRuns(const FrameSkin& frame, int maskWidth, int v, int width) {
   Runs runs;
-  const std::uint8_t* row = mask.bgra.data() + static_cast<std::size_t>(v) * mask.width * 4;
+  const std::size_t row = static_cast<std::size_t>(v) * maskWidth;
   for (int x = 0; x < width; ++x) {
-    const int u = sourceAlong(x, width, mask.width, borders.left, borders.right, fill);
-    if (row[static_cast<std::size_t>(u) * 4] == 0) continue;
+    const int u = sourceAlong(x, width, maskWidth, frame.borders.left, frame.borders.right, frame.edges);
+    if (!frame.inside[row + static_cast<std::size_t>(u)]) continue;
     if (!runs.empty() && runs.back().second == x) {
       runs.back().second = x + 1;
     } else {
@@ -200,7 +200,7 @@ std::vector<win::Rect> windowOutline(const Skin& skin, win::Size window) {
   int previousV = -1;
   for (int y = 0; y < window.cy; ++y) {
     const int v = sourceAlong(y, window.cy, mask.height, b.top, b.bottom, skin.frame.edges);
-    Runs runs = v == previousV ? previous : maskRuns(mask, v, window.cx, b, skin.frame.edges);
+    Runs runs = v == previousV ? previous : maskRuns(skin.frame, mask.width, v, window.cx);
     previousV = v;
     if (y > 0 && runs == previous) {
       for (std::size_t i = band; i < rects.size(); ++i) rects[i].bottom = y + 1;

@@ -121,52 +121,42 @@ def render(size):
     return rows
 
 
-def ico_image(size, rows):
-    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, 0,
-                         0, 0, 0, 0)
-    xor = bytearray()
-    for row in reversed(rows):                 # DIBs are stored bottom-up
-        for r, g, b, a in row:
-            xor += bytes((b, g, r, a))
-    stride = ((size + 31) // 32) * 4
-    mask = bytearray()
-    for row in reversed(rows):
-        line = bytearray(stride)
-        for x, p in enumerate(row):
-            if p[3] == 0:
-                line[x // 8] |= 0x80 >> (x % 8)
-        mask += line
-    data = header + bytes(xor) + bytes(mask)
-    assert len(data) == 40 + size * size * 4 + stride * size
-    return data
+def png_chunk(tag, data):
+    return (struct.pack(">I", len(data)) + tag + data +
+            struct.pack(">I", zlib.crc32(tag + data) & 0xFFFFFFFF))
+
+
+def png_image(size, rows):
+    """One icon frame as a PNG with its alpha: a third of the uncompressed
+    bitmap-and-mask frame. Windows (Vista and later) and Wine load PNG frames
+    of any size."""
+    raw = b"".join(b"\x00" + bytes(v for p in row for v in p) for row in rows)
+    return (b"\x89PNG\r\n\x1a\n" +
+            png_chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)) +
+            png_chunk(b"IDAT", zlib.compress(raw, 9)) + png_chunk(b"IEND", b""))
 
 
 def build_ico(images):
-    expected = {48: 9640, 32: 4264, 16: 1128}
     out = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)
     blobs = []
     for size, rows in images:
-        blob = ico_image(size, rows)
-        assert len(blob) == expected[size], (size, len(blob))
+        assert len(rows) == size and all(len(row) == size for row in rows), size
+        blob = png_image(size, rows)
         out += struct.pack("<BBBBHHII", size, size, 0, 0, 1, 32, len(blob),
                            offset)
         offset += len(blob)
         blobs.append(blob)
     out += b"".join(blobs)
-    assert len(out) == 15086, len(out)
     return out
 
 
 def write_png(path, width, height, pixels):
     """pixels: list of rows of RGB tuples."""
-    def chunk(tag, data):
-        return (struct.pack(">I", len(data)) + tag + data +
-                struct.pack(">I", zlib.crc32(tag + data) & 0xFFFFFFFF))
     raw = b"".join(b"\x00" + bytes(v for p in row for v in p) for row in pixels)
     png = (b"\x89PNG\r\n\x1a\n" +
-           chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
-           chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+           png_chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+           png_chunk(b"IDAT", zlib.compress(raw, 9)) + png_chunk(b"IEND", b""))
     with open(path, "wb") as f:
         f.write(png)
 

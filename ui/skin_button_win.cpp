@@ -1,7 +1,5 @@
 #include "ui/skin_button_win.h"
 
-#include <commctrl.h>
-
 #include <string>
 
 #include "win/handles_win.h"
@@ -9,7 +7,6 @@
 namespace ui {
 namespace {
 
-constexpr UINT_PTR kSubclassId = 1;
 constexpr UINT_PTR kFadeTimer = 1;
 
 bool fadesBetween(ButtonState a, ButtonState b) {
@@ -27,7 +24,7 @@ std::wstring SkinButton::caption() const {
 
 SkinButton::~SkinButton() {
   if (hwnd_ != nullptr) {
-    RemoveWindowSubclass(hwnd_, &SkinButton::subclassProc, kSubclassId);
+    unhook(hwnd_);
     DestroyWindow(hwnd_);
   }
 }
@@ -40,7 +37,17 @@ bool SkinButton::create(HWND parent, int id, const wchar_t* caption, const win::
                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
   if (hwnd_ == nullptr) return false;
   SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-  return SetWindowSubclass(hwnd_, &SkinButton::subclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this)) != FALSE;
+  // The plain window-procedure swap: the subclass helpers of the common
+  // controls would load version 6 of them, megabytes for nothing here.
+  SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  buttonProc_ = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SkinButton::subclassProc)));
+  return buttonProc_ != nullptr;
+}
+
+void SkinButton::unhook(HWND hwnd) {
+  SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(buttonProc_));
+  SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
 }
 
 void SkinButton::setHot(bool hot) {
@@ -53,13 +60,13 @@ void SkinButton::setHot(bool hot) {
   InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
-LRESULT CALLBACK SkinButton::subclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                          DWORD_PTR self) {
-  auto* button = reinterpret_cast<SkinButton*>(self);
+LRESULT CALLBACK SkinButton::subclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* button = reinterpret_cast<SkinButton*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (message == WM_NCDESTROY) {
-    RemoveWindowSubclass(hwnd, &SkinButton::subclassProc, kSubclassId);
+    const WNDPROC original = button->buttonProc_;
+    button->unhook(hwnd);
     button->hwnd_ = nullptr;
-    return DefSubclassProc(hwnd, message, wParam, lParam);
+    return CallWindowProcW(original, hwnd, message, wParam, lParam);
   }
   return button->handle(message, wParam, lParam);
 }
@@ -169,7 +176,7 @@ LRESULT SkinButton::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     default:
       break;
   }
-  return DefSubclassProc(hwnd_, message, wParam, lParam);
+  return CallWindowProcW(buttonProc_, hwnd_, message, wParam, lParam);
 }
 
 ButtonState SkinButton::state(const DRAWITEMSTRUCT& item) const {

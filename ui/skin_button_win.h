@@ -44,8 +44,8 @@ class SkinButton {
   bool MouseOnly = false;
 
  private:
-  static LRESULT CALLBACK subclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                       DWORD_PTR self);
+  static LRESULT CALLBACK subclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  void unhook(HWND hwnd);
   LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
   void setHot(bool hot);
   bool pointerInside(LPARAM lParam) const;
@@ -55,6 +55,7 @@ class SkinButton {
   double fadeProgress() const;
 
   HWND hwnd_ = nullptr;
+  WNDPROC buttonProc_ = nullptr;  // the BUTTON class's own
   HFONT font_ = nullptr;
   bool hot_ = false;
   bool tracking_ = false;  // a mouse-only press is held

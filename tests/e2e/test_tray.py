@@ -242,5 +242,15 @@ class TrayRestore(TrayCase):
         self.assertEqual(self.tray_icons(), [])
 
 
+
+class TrayPicture(TrayCase):
+    def test_icon_shows_the_program_picture(self):
+        # The icon's frames decode: the tray shows the blue disc with its
+        # white onion, not an empty or one-colour square.
+        self.start_and_confirm()
+        colours, red, green, blue = self.region_stats(self.tray_icons()[0]["rect"])
+        self.assertGreaterEqual(colours, 12, "hardly any colours: no picture in the tray")
+        self.assertGreater(blue, red + 0.15, f"not the blue disc: mean red {red:.2f}, blue {blue:.2f}")
+
 if __name__ == "__main__":
     unittest.main()

@@ -212,6 +212,53 @@ TEST_F(StoredSkin, WindowOutlineRoundsTheTopCornersOnly) {
   }
 }
 
+// At the mask's own size the outline is the mask, pixel for pixel, and it is
+// computed with every picture's pixels gone, as they are once the program has
+// its bitmaps.
+TEST_F(StoredSkin, OutlineAtTheMaskSizeIsTheMaskWithoutAnyPixels) {
+  const auto& skin = stored();
+  const skin::Picture& mask = skin.pictures[skin.frame.mask];
+  skin::Skin bare = skin;
+  for (auto& picture : bare.pictures) picture.bgra.clear();
+  const auto outline = skin::windowOutline(bare, {mask.width, mask.height});
+  int outside = 0;
+  for (int y = 0; y < mask.height; ++y) {
+    for (int x = 0; x < mask.width; ++x) {
+      const bool in = mask.bgra[(static_cast<std::size_t>(y) * mask.width + x) * 4] == 0xFF;
+      outside += in ? 0 : 1;
+      ASSERT_EQ(covers(outline, x, y), in) << x << "," << y;
+    }
+  }
+  EXPECT_GT(outside, 0) << "a mask with no outside tests nothing";
+}
+
+struct DrawnCase {
+  const char* what;
+  std::function<void(skin::Skin&)> edit;
+  std::function<std::size_t(const skin::Skin&)> picture;
+  bool drawn;
+};
+
+TEST_F(StoredSkin, OnlyPicturesThatPiecesUseAreDrawn) {
+  const DrawnCase cases[] = {
+      {"mask", [](skin::Skin&) {}, [](const skin::Skin& s) { return s.frame.mask; }, false},
+      {"frame", [](skin::Skin&) {}, [](const skin::Skin& s) { return s.frame.picture; }, true},
+      {"client", [](skin::Skin&) {}, [](const skin::Skin& s) { return s.client.tile.picture; }, true},
+      {"menu item", [](skin::Skin&) {}, [](const skin::Skin& s) { return s.popup.itemHighlighted.picture; }, true},
+      {"push button", [](skin::Skin&) {}, [](const skin::Skin& s) { return s.button.faces[3].picture; }, true},
+      {"title button", [](skin::Skin&) {}, [](const skin::Skin& s) { return s.titleBar.buttons[5].faces[2].picture; }, true},
+      {"restore face", [](skin::Skin&) {}, [](const skin::Skin& s) { return s.titleBar.restore[1].picture; }, true},
+      {"mask used by a piece", [](skin::Skin& s) { s.popup.divider.picture = s.frame.mask; },
+       [](const skin::Skin& s) { return s.frame.mask; }, true},
+      {"past the last picture", [](skin::Skin&) {}, [](const skin::Skin& s) { return s.pictures.size(); }, false},
+  };
+  for (const auto& c : cases) {
+    skin::Skin skin = stored();
+    c.edit(skin);
+    EXPECT_EQ(skin::pictureDrawn(skin, c.picture(skin)), c.drawn) << c.what;
+  }
+}
+
 // Damaged skins, each made from the stored one by a single change.
 struct Damage {
   const char* name;
