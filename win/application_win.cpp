@@ -50,6 +50,11 @@ BOOL CALLBACK hideOwned(HWND hwnd, LPARAM owner) {
   return TRUE;
 }
 
+bool ownsForeground() {
+  HWND foreground = GetForegroundWindow();
+  return foreground != nullptr && GetWindowThreadProcessId(foreground, nullptr) == GetCurrentThreadId();
+}
+
 // Tab, Enter and the other dialog keys of a form's controls.
 bool isFormMessage(HWND form, const MSG& msg) {
   return form != nullptr && (msg.hwnd == form || IsChild(form, msg.hwnd));
@@ -174,10 +179,12 @@ bool Application::showBehindModal(HWND window) {
     EnableWindow(window, FALSE);
     modal_.front().disabled.push_back(window);
   }
-  HWND box = modal_.back().box;
   ShowWindow(window, IsIconic(window) ? SW_SHOWNOACTIVATE : SW_SHOWNA);
-  SetWindowPos(window, box, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  SetForegroundWindow(box);
+  // The boxes over it, the innermost on top; showing it does not raise them.
+  for (const ModalBox& open : modal_) {
+    SetWindowPos(open.box, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
+  SetForegroundWindow(modal_.back().box);
   return true;
 }
 
@@ -237,7 +244,9 @@ LRESULT Application::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       break;
     case WM_ACTIVATEAPP:
-      if (!wParam && hook_ != nullptr) hook_->applicationDeactivated();
+      // A deactivation can arrive late, once a menu has taken the foreground
+      // back for the program: only a real one closes the menu.
+      if (!wParam && !ownsForeground() && hook_ != nullptr) hook_->applicationDeactivated();
       break;
     case WM_QUERYENDSESSION:
       return TRUE;

@@ -2,14 +2,15 @@
 widths and access keys, windows shown while a message box is open, and a
 start request for a maximised window, with the real mouse and keys under Wine."""
 
+import contextlib
 import os
 import time
 import unittest
 
 import test_faults
 from constants import (ABOUT, CLOSE_ITEM, HEIGHT, MAXIMISE, MINIMISE, REFUSED, ROLL, ROLLED, SC_MAXIMIZE,
-                       START, STARTED, STOP, STOPPED, TITLE, TO_TRAY, WIDTH, WM_SYSCOMMAND,
-                       WS_MAXIMIZE)
+                       START, STARTED, STOP, STOPPED, SYSMENU, TITLE, TO_TRAY, WIDTH,
+                       WM_SYSCOMMAND, WS_MAXIMIZE)
 from harness import App, wait_until
 from test_frame import FrameCase
 from test_main_window import centre, size
@@ -53,6 +54,26 @@ class KeyboardCase(FrameCase):
             wait_until(match, 5, what="the boxes")
         except AssertionError:
             self.fail(f"boxes {texts!r} expected, last seen {seen[-1]!r}")
+
+    def end_app(self, app):
+        """Ends a copy of the program whatever state a case left it in: every
+        box answered, then the main window closed and its stop confirmed."""
+        closed = False
+        deadline = time.monotonic() + 20
+        while app.proc.poll() is None and time.monotonic() < deadline:
+            with contextlib.suppress(Exception):
+                for box in self.read_boxes(app):
+                    self.press_ok(box)
+                if not closed:
+                    self.close_main(app)
+                    closed = True
+            time.sleep(0.5)
+
+    def system_menu_from_button(self, app):
+        """Opens the system menu with a left press on its button; returns it."""
+        self.press(centre(self.title_button(app, SYSMENU)["rect"]))
+        self.release()
+        return self.wait_menu(app)
 
     def answer_box(self, app, text):
         box = self.wait_box(app, text)
@@ -183,11 +204,14 @@ class AccessKeys(KeyboardCase):
         ]
         for key, check in cases:
             with self.subTest(key=key):
-                menu = self.system_menu(app)
+                menu = self.system_menu_from_button(app)
                 self.give_keyboard(menu["hwnd"])
                 self.key(key)
                 self.wait_no_menu(app)
                 check()
+                # The menu held the keyboard: X now gives it back to the window,
+                # as a window manager does.
+                self.give_keyboard(main["hwnd"])
         menu = self.system_menu(app)
         self.give_keyboard(menu["hwnd"])
         self.key("q")  # no item has it: the menu stays
@@ -222,34 +246,40 @@ class ShownDuringABox(KeyboardCase):
                     self.wait_box(app, STARTED)
                 else:
                     app = self.start_and_confirm(sub=f"app{n}")
-                about_box(app, texts)
-                show(app)
-                wait_until(lambda: self.main_window(app)["visible"], 5, what="the main window shown")
-                time.sleep(0.5)
-                if n == 0:
-                    self.screenshot("shown_during_a_box.png")
-                main = self.main_window(app)
-                self.assertFalse(main["enabled"], "the main window takes input")
-                order = [w["hwnd"] for w in self.windows(app, visible=True)]
-                boxes = self.wait_boxes(app, *texts)
-                self.assertLess(order.index(boxes[0]["box"]["hwnd"]), order.index(main["hwnd"]),
-                                "the main window covers the box")
-                self.assertEqual(self.probe.call("focus")["foreground"], boxes[0]["box"]["hwnd"])
-                # A real click on its start button does nothing.
-                self.click(centre(self.controls(main["hwnd"])[START]["rect"]))
-                time.sleep(1)
-                self.assertEqual([b["text"] for b in self.read_boxes(app)], texts)
-                for box in boxes:
-                    self.assertFalse(self.main_window(app)["enabled"], "enabled too early")
-                    self.press_ok(box)
-                    wait_until(lambda: box["box"]["hwnd"] not in
-                               [b["box"]["hwnd"] for b in self.read_boxes(app)], 5,
-                               what="the box dismissed")
-                wait_until(lambda: self.main_window(app)["enabled"], 5, what="enabled again")
-                self.click(centre(self.controls(main["hwnd"])[START]["rect"]))
-                self.answer_box(app, REFUSED)
-                self.close_main(app)
-                self.finish(app)
+                # The next case needs the tray to itself.
+                try:
+                    about_box(app, texts)
+                    show(app)
+                    wait_until(lambda: self.main_window(app)["visible"], 5,
+                               what="the main window shown")
+                    time.sleep(0.5)
+                    if n == 0:
+                        self.screenshot("shown_during_a_box.png")
+                    main = self.main_window(app)
+                    self.assertFalse(main["enabled"], "the main window takes input")
+                    order = [w["hwnd"] for w in self.windows(app, visible=True)]
+                    boxes = self.wait_boxes(app, *texts)
+                    self.assertLess(order.index(boxes[0]["box"]["hwnd"]),
+                                    order.index(main["hwnd"]), "the main window covers the box")
+                    self.assertEqual(self.probe.call("focus")["foreground"],
+                                     boxes[0]["box"]["hwnd"])
+                    # A real click on its start button does nothing.
+                    self.click(centre(self.controls(main["hwnd"])[START]["rect"]))
+                    time.sleep(1)
+                    self.assertEqual([b["text"] for b in self.read_boxes(app)], texts)
+                    for box in boxes:
+                        self.assertFalse(self.main_window(app)["enabled"], "enabled too early")
+                        self.press_ok(box)
+                        wait_until(lambda: box["box"]["hwnd"] not in
+                                   [b["box"]["hwnd"] for b in self.read_boxes(app)], 5,
+                                   what="the box dismissed")
+                    wait_until(lambda: self.main_window(app)["enabled"], 5, what="enabled again")
+                    self.click(centre(self.controls(main["hwnd"])[START]["rect"]))
+                    self.answer_box(app, REFUSED)
+                    self.close_main(app)
+                    self.finish(app)
+                finally:
+                    self.end_app(app)
 
 
 class TrayAfterStackedBoxes(KeyboardCase):
