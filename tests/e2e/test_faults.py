@@ -272,15 +272,16 @@ class DamagedSkin(FaultCase):
 
     def stored_skin(self, data):
         """Where the SKIN resource lies: the one complete zlib stream
-        (header 78 DA) in the program."""
+        (header 78 DA) in the program that holds a skin (magic QVSK); the
+        icon's PNG frames hold others."""
         found = []
         at = data.find(b"\x78\xda")
         while at >= 0:
             chunk = bytes(data[at:])
             z = zlib.decompressobj()
             try:
-                z.decompress(chunk)
-                if z.eof:
+                inflated = z.decompress(chunk)
+                if z.eof and inflated.startswith(b"QVSK"):
                     found.append((at, len(chunk) - len(z.unused_data)))
             except zlib.error:
                 pass
