@@ -63,6 +63,12 @@ else()
   set(QUENVAR_E2E_APP_DIR ${CMAKE_BINARY_DIR}/e2e-app-x86_64/quenvar)
   set(QUENVAR_E2E_TOOLS_DIR ${CMAKE_BINARY_DIR}/win-x86_64)
   set(QUENVAR_E2E_WINE /usr/lib/wine/wine64)
+  # The release folder itself still runs, every 32-bit program under qemu-user
+  # (harness.py --i386), with 32-bit test doubles and a native probe to look.
+  set(QUENVAR_E2E32_APP_DIR ${CMAKE_SOURCE_DIR}/dist/quenvar)
+  set(QUENVAR_E2E32_TOOLS_DIR ${CMAKE_BINARY_DIR}/win-i686)
+  set(QUENVAR_E2E32_NATIVE_TOOLS_DIR ${CMAKE_BINARY_DIR}/win-x86_64)
+  set(QUENVAR_E2E32_WORK ${CMAKE_BINARY_DIR}/e2e32)
 endif()
 set(QUENVAR_E2E_WORK ${CMAKE_BINARY_DIR}/e2e)
 if(EXISTS ${CMAKE_SOURCE_DIR}/tests/e2e/CMakeLists.txt)

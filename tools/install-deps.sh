@@ -8,9 +8,11 @@ pkgs=(
   g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 mingw-w64-tools libz-mingw-w64-dev
   wine wine64 xvfb xdotool x11-utils imagemagick fonts-arphic-uming fonts-wqy-microhei zlib1g-dev
 )
-# The 32-bit loader is only of use where the kernel runs 32-bit code; it is still
-# installed so that such machines test the release build itself.
+# The 32-bit loader runs the release build itself where the kernel runs 32-bit
+# code; where it does not, qemu-user emulates every 32-bit program in a private
+# namespace (tests/e2e/qemu32.py).
 pkgs32=(wine32:i386)
+pkgs+=(qemu-user-static)
 
 missing=()
 for p in "${pkgs[@]}" "${pkgs32[@]}"; do

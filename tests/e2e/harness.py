@@ -7,11 +7,24 @@ Configuration comes from the environment (CTest sets it):
   QUENVAR_E2E_WINE       Wine loader; by default /usr/lib/wine/wine for a 32-bit
                          program, /usr/lib/wine/wine64 for a 64-bit one
   QUENVAR_E2E_WORK       work folder (Wine prefix, per-test copies, screenshots)
+  QUENVAR_E2E_NATIVE_TOOLS_DIR  folder with a probe.exe of the host's own
+                         architecture: the harness looks through it where
+                         32-bit programs are emulated (optional)
+  QUENVAR_E2E_TIME_SCALE factor on every time limit of the harness (default 1)
 
 Command line:
   harness.py --list MODULE     print the test ids of MODULE, one a line
   harness.py --prepare         create the shared Wine prefix if it is missing
   harness.py --cleanup         end what a killed run left running in the prefix
+  harness.py --i386 ARGS...    run "python3 ARGS..." where 32-bit programs run:
+                               directly where the kernel runs them, else in a
+                               private user namespace whose binfmt_misc hands
+                               every i386 ELF to qemu-i386-static
+
+Where 32-bit programs are emulated, Wine's own services run natively from a
+64-bit prefix and each 32-bit Windows program (and its Wine loader) under qemu;
+the loader folder is a private copy beside the prefix, with Debian's 32-bit
+preloader unpacked into it, since the plain 32-bit loader hangs under qemu.
 """
 
 import contextlib
@@ -38,6 +51,16 @@ PREFIX_SCRIPT = os.path.join(HERE, "..", "..", "tools", "wine-prefix.sh")
 DLL_OVERRIDES = "mscoree,mshtml,winemenubuilder.exe="
 
 PE_I386, PE_AMD64 = 0x014C, 0x8664
+
+# Every limit in time is multiplied by this: emulation runs programs slower.
+TIME_SCALE = float(os.environ.get("QUENVAR_E2E_TIME_SCALE") or 1)
+
+SYSTEM_WINE32 = "/usr/lib/wine/wine"
+BINFMT = "/proc/sys/fs/binfmt_misc"
+QEMU_I386 = "qemu-i386-static"
+# i386 ELF executables and shared objects, as the kernel's binfmt_misc takes them.
+I386_MAGIC = r"\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00"
+I386_MASK = r"\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff"
 
 
 class HarnessError(RuntimeError):
@@ -90,34 +113,54 @@ class Config:
             raise HarnessError("QUENVAR_E2E_TOOLS_DIR must name one folder per program folder")
         self.work = need("QUENVAR_E2E_WORK")[0]
         given = os.environ.get("QUENVAR_E2E_WINE")
+        self.emulated = False
         refused = []
         for app_dir, tools_dir in zip(app_dirs, tools_dirs):
             machine = pe_machine(os.path.join(app_dir, "quenvar.exe"))
             if machine not in (PE_I386, PE_AMD64):
                 raise HarnessError(f"unexpected machine type {machine:#x} in {app_dir}")
             arch = "win32" if machine == PE_I386 else "win64"
-            wine = given or ("/usr/lib/wine/wine" if arch == "win32" else "/usr/lib/wine/wine64")
+            if arch == "win32" and not given and i386_emulated():
+                # The prefix is 64-bit: its services run natively, only the
+                # 32-bit programs under qemu.
+                self.emulated = True
+                arch, wine = "win64", emulated_loader(self.work)
+                break
+            wine = given or (SYSTEM_WINE32 if arch == "win32" else "/usr/lib/wine/wine64")
             # wine64 alone never runs 32-bit programs.
             if loader_runs(wine) and not (arch == "win32" and os.path.basename(wine) == "wine64"):
                 break
             refused.append(f"{app_dir} ({arch}): {wine} does not run here")
         else:
-            raise HarnessError("no program this Wine can run: " + "; ".join(refused))
+            raise HarnessError("no program this Wine can run: " + "; ".join(refused)
+                               + " (a 32-bit program runs under harness.py --i386)")
         self.app_dir, self.tools_dir, self.arch, self.wine = app_dir, tools_dir, arch, wine
         sibling = os.path.join(os.path.dirname(wine), "wineserver")
         self.wineserver = sibling if os.path.exists(sibling) else (
             shutil.which("wineserver") or "/usr/lib/wine/wineserver")
         self.prefix = os.path.join(self.work, f"prefix-{self.arch}")
+        # The probe of the program's architecture is also what tests copy as
+        # a relay client; the harness itself looks through a native one where
+        # emulation would slow every look.
         self.probe_exe = os.path.join(self.tools_dir, "probe.exe")
         self.tor_exe = os.path.join(self.tools_dir, "tor.exe")
-        for f in (self.probe_exe, self.tor_exe):
+        self.watch_probe_exe = self.probe_exe
+        native_tools = os.environ.get("QUENVAR_E2E_NATIVE_TOOLS_DIR")
+        if self.emulated and native_tools:
+            self.watch_probe_exe = os.path.join(os.path.abspath(native_tools), "probe.exe")
+        for f in (self.probe_exe, self.tor_exe, self.watch_probe_exe):
             if not os.path.exists(f):
                 raise HarnessError(f"missing {f}")
 
 
 def wine_env(cfg, display=None):
     env = dict(os.environ)
-    env.update(WINEPREFIX=cfg.prefix, WINEDEBUG="-all", WINEDLLOVERRIDES=DLL_OVERRIDES)
+    overrides = DLL_OVERRIDES
+    if cfg.emulated:
+        # A crashing emulated process would start the debugger under qemu,
+        # and the session's end would wait minutes for it.
+        overrides += ";winedbg.exe=d"
+    env.update(WINEPREFIX=cfg.prefix, WINEDEBUG="-all", WINEDLLOVERRIDES=overrides)
     for var in ("WINELOADER", "WINEARCH", "WINESERVER"):
         env.pop(var, None)
     if display:
@@ -141,6 +184,99 @@ def kill_wineserver(cfg, env):
     with contextlib.suppress(subprocess.TimeoutExpired):
         subprocess.run([cfg.wineserver, "-w"], env=env, stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=15)
+
+
+# --------------------------------------------------------------------------
+# 32-bit programs where the kernel runs no 32-bit code
+
+
+def i386_emulated():
+    """True where i386 ELF programs run through qemu (this namespace's binfmt_misc)."""
+    try:
+        with open(os.path.join(BINFMT, "qemu-i386")) as f:
+            return f.readline().strip() == "enabled"
+    except OSError:
+        return False
+
+
+def emulated_loader(work):
+    return os.path.join(work, "wine-qemu", "lib", "wine", "wine64")
+
+
+def _wine32_version():
+    r = subprocess.run(["dpkg-query", "-W", "-f=${Version}", "wine32:i386"],
+                       stdin=subprocess.DEVNULL, capture_output=True, text=True)
+    if r.returncode != 0 or not r.stdout:
+        raise HarnessError("wine32:i386 is not installed (make deps)")
+    return r.stdout
+
+
+def ensure_emulated_loader(cfg):
+    """Lays out the private loader folder once: a copy of /usr/lib/wine with
+    the 32-bit preloader of the installed Wine's version, unpacked from its
+    Debian package, and links to the system's Wine libraries and data, at the
+    places the loaders look for them relative to themselves."""
+    bindir = os.path.dirname(cfg.wine)
+    root = os.path.dirname(os.path.dirname(bindir))
+    version = _wine32_version()
+    marker = os.path.join(root, ".ready")
+    with contextlib.suppress(OSError), open(marker) as f:
+        if f.read().strip() == version:
+            return
+    shutil.rmtree(root, ignore_errors=True)
+    debs = os.path.join(root, "debs")
+    os.makedirs(debs)
+    log = os.path.join(cfg.work, "wine-qemu.log")
+    # As root apt hands downloads to its _apt user, who cannot write here.
+    rc = run_logged(["apt-get", "-o", "APT::Sandbox::User=root", "download",
+                     f"wine32-preloader:i386={version}"], dict(os.environ), log, timeout=300,
+                    cwd=debs)
+    found = [f for f in os.listdir(debs) if f.endswith(".deb")]
+    if rc != 0 or len(found) != 1:
+        raise HarnessError(f"downloading wine32-preloader:i386={version} failed, see {log}")
+    unpacked = os.path.join(root, "unpacked")
+    rc = run_logged(["dpkg-deb", "-x", os.path.join(debs, found[0]), unpacked],
+                    dict(os.environ), log, timeout=60)
+    preloader = os.path.join(unpacked, "usr", "lib", "wine", "wine-preloader.static")
+    if rc != 0 or not os.path.exists(preloader):
+        raise HarnessError(f"no wine-preloader.static in {found[0]}, see {log}")
+    os.makedirs(bindir)
+    # Copies, not links: a loader finds its preloader and libraries from its own path.
+    for name in ("wine", "wine64"):
+        shutil.copy2(os.path.join("/usr/lib/wine", name), os.path.join(bindir, name))
+    shutil.copy2(preloader, os.path.join(bindir, "wine-preloader"))
+    os.symlink("/usr/lib/wine/wineserver", os.path.join(bindir, "wineserver"))
+    for lib in ("i386-linux-gnu", "x86_64-linux-gnu"):
+        os.symlink(os.path.join("/usr/lib", lib), os.path.join(root, "lib", lib))
+    os.symlink("/usr/share", os.path.join(root, "share"))
+    with open(marker, "w") as f:
+        f.write(version + "\n")
+
+
+def exec_i386(args):
+    """Replaces this process with "python3 ARGS", run where i386 programs run."""
+    command = [sys.executable, "-B"] + args
+    if loader_runs(SYSTEM_WINE32) and not i386_emulated():
+        os.execv(sys.executable, command)
+    qemu = shutil.which(QEMU_I386)
+    if not qemu:
+        raise HarnessError(f"{QEMU_I386} is missing (make deps installs qemu-user-static)")
+    # Own user and mount namespaces: the binfmt_misc mounted there is this
+    # process's and its children's only; the host's is not touched.
+    os.execvp("unshare", ["unshare", "--user", "--map-root-user", "--mount", "--",
+                          sys.executable, "-B", os.path.abspath(__file__), "--i386-inside",
+                          qemu] + args)
+
+
+def exec_i386_inside(qemu, args):
+    subprocess.run(["mount", "-t", "binfmt_misc", "binfmt_misc", BINFMT], check=True,
+                   stdin=subprocess.DEVNULL)
+    # F: the kernel opens qemu now, so that it runs in any mount namespace below.
+    with open(os.path.join(BINFMT, "register"), "w") as f:
+        f.write(f":qemu-i386:M::{I386_MAGIC}:{I386_MASK}:{qemu}:F")
+    if not i386_emulated():
+        raise HarnessError("registering qemu for i386 programs failed")
+    os.execv(sys.executable, [sys.executable, "-B"] + args)
 
 
 # --------------------------------------------------------------------------
@@ -234,10 +370,12 @@ def prefix_ready(marker):
 def ensure_prefix(cfg):
     """Creates the shared prefix once; a marker tells a finished one, a lock
     keeps two creators from racing."""
+    os.makedirs(cfg.work, exist_ok=True)
+    if cfg.emulated:
+        ensure_emulated_loader(cfg)
     marker = os.path.join(cfg.prefix, ".quenvar-e2e-ready")
     if prefix_ready(marker):
         return
-    os.makedirs(cfg.work, exist_ok=True)
     with open(cfg.prefix + ".lock", "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
         if prefix_ready(marker):
@@ -281,9 +419,9 @@ class Probe:
     JSON answer."""
 
     def __init__(self, session, timeout=20):
-        self.timeout = timeout
+        self.timeout = timeout * TIME_SCALE
         err = open(os.path.join(session.log_dir, "probe.err"), "ab")
-        self.proc = subprocess.Popen([session.cfg.wine, session.cfg.probe_exe], env=session.env,
+        self.proc = subprocess.Popen([session.cfg.wine, session.cfg.watch_probe_exe], env=session.env,
                                      cwd=session.log_dir, stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, stderr=err)
         err.close()
@@ -301,7 +439,7 @@ class Probe:
             self.proc.stdin.flush()
         except (OSError, ValueError) as e:
             raise ProbeError(f"probe is gone ({e})") from None
-        line = self._read_line(timeout or self.timeout)
+        line = self._read_line(timeout * TIME_SCALE if timeout else self.timeout)
         reply = json.loads(line)
         if not reply.get("ok"):
             raise ProbeError(f"probe {cmd}: {reply.get('error')}")
@@ -365,7 +503,7 @@ class Session:
         ensure_prefix(cfg)
         # A run killed from outside may have left its processes behind.
         cleanup(cfg)
-        self._watchdog = threading.Timer(budget, self._expire)
+        self._watchdog = threading.Timer(budget * TIME_SCALE, self._expire)
         self._watchdog.daemon = True
         self._watchdog.start()
         self.expired = False
@@ -382,7 +520,7 @@ class Session:
             for _ in range(3):
                 with open(warmup, "rb") as stdin, \
                         open(os.path.join(self.log_dir, "warmup.out"), "ab") as out:
-                    rc = subprocess.run([cfg.wine, cfg.probe_exe], env=self.env,
+                    rc = subprocess.run([cfg.wine, cfg.watch_probe_exe], env=self.env,
                                         cwd=self.log_dir, stdin=stdin, stdout=out,
                                         stderr=subprocess.STDOUT, timeout=60).returncode
                 if rc == 0:
@@ -495,6 +633,7 @@ class Session:
 
 def wait_until(fn, timeout=10.0, interval=0.05, what="condition"):
     """Polls fn until it returns something true; returns that, or fails."""
+    timeout *= TIME_SCALE
     deadline = time.monotonic() + timeout
     last = None
     while True:
@@ -547,7 +686,7 @@ class QuenvarCase(unittest.TestCase):
             print(f"\nscreenshot, windows and logs of the failure: {self.s.log_dir}",
                   file=sys.stderr)
         if self.s.expired:
-            self.fail(f"test ran over its budget of {self.BUDGET}s")
+            self.fail(f"test ran over its budget of {self.BUDGET * TIME_SCALE}s")
 
     # -- program -------------------------------------------------------------
 
@@ -568,9 +707,9 @@ class QuenvarCase(unittest.TestCase):
 
     def wait_exit(self, app, timeout=20):
         try:
-            return app.proc.wait(timeout)
+            return app.proc.wait(timeout * TIME_SCALE)
         except subprocess.TimeoutExpired:
-            raise AssertionError(f"{app.exe} still running after {timeout}s") from None
+            raise AssertionError(f"{app.exe} still running after {timeout * TIME_SCALE}s") from None
 
     def assertRunning(self, app):
         self.assertIsNone(app.proc.poll(), f"{app.exe} ended with code {app.proc.returncode}")
@@ -702,6 +841,10 @@ def main(argv):
     if len(argv) == 2 and argv[1] == "--cleanup":
         cleanup(Config())
         return 0
+    if len(argv) >= 3 and argv[1] == "--i386":
+        exec_i386(argv[2:])
+    if len(argv) >= 4 and argv[1] == "--i386-inside":
+        exec_i386_inside(argv[2], argv[3:])
     print(__doc__, file=sys.stderr)
     return 2
 
