@@ -135,6 +135,10 @@ class Config:
             raise HarnessError("no program this Wine can run: " + "; ".join(refused)
                                + " (a 32-bit program runs under harness.py --i386)")
         self.app_dir, self.tools_dir, self.arch, self.wine = app_dir, tools_dir, arch, wine
+        # wine64 would start a 32-bit program as a start.exe that runs it, and
+        # the first moment the process list shows that start.exe under the
+        # program's name; the 32-bit loader runs it as one process.
+        self.wine32 = os.path.join(os.path.dirname(wine), "wine") if self.emulated else None
         sibling = os.path.join(os.path.dirname(wine), "wineserver")
         self.wineserver = sibling if os.path.exists(sibling) else (
             shutil.which("wineserver") or "/usr/lib/wine/wineserver")
@@ -151,6 +155,15 @@ class Config:
         for f in (self.probe_exe, self.tor_exe, self.watch_probe_exe):
             if not os.path.exists(f):
                 raise HarnessError(f"missing {f}")
+
+
+def loader_for(cfg, program):
+    """The Wine loader that runs program (a Windows executable's path) as itself."""
+    if cfg.wine32 and os.path.isfile(program):
+        with contextlib.suppress(HarnessError, OSError):
+            if pe_machine(program) == PE_I386:
+                return cfg.wine32
+    return cfg.wine
 
 
 def wine_env(cfg, display=None):
@@ -421,7 +434,9 @@ class Probe:
     def __init__(self, session, timeout=20):
         self.timeout = timeout * TIME_SCALE
         err = open(os.path.join(session.log_dir, "probe.err"), "ab")
-        self.proc = subprocess.Popen([session.cfg.wine, session.cfg.watch_probe_exe], env=session.env,
+        cfg = session.cfg
+        self.proc = subprocess.Popen([loader_for(cfg, cfg.watch_probe_exe), cfg.watch_probe_exe],
+                                     env=session.env,
                                      cwd=session.log_dir, stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, stderr=err)
         err.close()
@@ -520,7 +535,8 @@ class Session:
             for _ in range(3):
                 with open(warmup, "rb") as stdin, \
                         open(os.path.join(self.log_dir, "warmup.out"), "ab") as out:
-                    rc = subprocess.run([cfg.wine, cfg.watch_probe_exe], env=self.env,
+                    rc = subprocess.run([loader_for(cfg, cfg.watch_probe_exe),
+                                         cfg.watch_probe_exe], env=self.env,
                                         cwd=self.log_dir, stdin=stdin, stdout=out,
                                         stderr=subprocess.STDOUT, timeout=60).returncode
                 if rc == 0:
@@ -582,7 +598,8 @@ class Session:
         with self._lock:
             self._check_open()
             with open(log_path, "ab") as log:
-                proc = subprocess.Popen([self.cfg.wine] + list(args), env=env or self.env, cwd=cwd,
+                proc = subprocess.Popen([loader_for(self.cfg, args[0])] + list(args),
+                                        env=env or self.env, cwd=cwd,
                                         stdin=subprocess.DEVNULL, stdout=log,
                                         stderr=subprocess.STDOUT)
             self.background.append(proc)
@@ -762,9 +779,17 @@ class QuenvarCase(unittest.TestCase):
     def wait_boxes(self, app, *texts, timeout=15):
         """Waits until the program's visible boxes carry exactly these texts
         (in any order); returns them topmost first."""
+        def laid_out(b):
+            left, top, right, bottom = b["box"]["rect"]
+            return right > left and bottom > top
+
+        # Wine can show another process's freshly shown box at an empty
+        # rectangle for some milliseconds (seen on both builds, more often
+        # under emulation): a box counts once it has its place.
         def ready():
             found = self.read_boxes(app)
-            return found if sorted(b["text"] for b in found) == sorted(texts) else None
+            texts_match = sorted(b["text"] for b in found) == sorted(texts)
+            return found if texts_match and all(laid_out(b) for b in found) else None
         return wait_until(ready, timeout, what=f"boxes {texts!r}")
 
     def wait_box(self, app, text, timeout=15):
