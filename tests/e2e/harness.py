@@ -282,8 +282,10 @@ def exec_i386(args):
 
 
 def exec_i386_inside(qemu, args):
-    subprocess.run(["mount", "-t", "binfmt_misc", "binfmt_misc", BINFMT], check=True,
-                   stdin=subprocess.DEVNULL)
+    if subprocess.run(["mount", "-t", "binfmt_misc", "binfmt_misc", BINFMT],
+                      stdin=subprocess.DEVNULL).returncode != 0:
+        raise HarnessError("cannot mount binfmt_misc in a user namespace (Linux 6.7 or later "
+                           "with user namespaces allowed is needed to emulate 32-bit programs)")
     # F: the kernel opens qemu now, so that it runs in any mount namespace below.
     with open(os.path.join(BINFMT, "register"), "w") as f:
         f.write(f":qemu-i386:M::{I386_MAGIC}:{I386_MASK}:{qemu}:F")
