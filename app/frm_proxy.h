@@ -16,7 +16,7 @@
 
 // The main window: owner of every component, home of the handlers and of the
 // relay service's start and stop.
-class TFrmProxy final : public win::Form {
+class TFrmProxy final : public win::Form, private relay::HostWindow {
  public:
   TFrmProxy();
   ~TFrmProxy() override;
@@ -68,7 +68,9 @@ class TFrmProxy final : public win::Form {
   static const ButtonBinding& binding(design::Command command);
   void onDrawItem(const DRAWITEMSTRUCT& item);
 
-  void showMessage(std::wstring_view text, relay::MessageKind kind);
+  HWND launchOwner() const override { return hwnd(); }
+  bool waitFor(HANDLE object, DWORD timeoutMs) override;
+  void report(std::wstring_view text, relay::MessageKind kind) override;
 
   win::ClientPanel client_;
   win::Font labelFont_;

@@ -37,10 +37,7 @@ const TFrmProxy::ButtonBinding TFrmProxy::kButtonBindings[] = {
 };
 
 TFrmProxy::TFrmProxy()
-    : relayHost_([this] { return hwnd(); },
-                 [](HANDLE object, DWORD timeoutMs) { return win::application().waitFor(object, timeoutMs); },
-                 [this](std::wstring_view text, relay::MessageKind kind) { showMessage(text, kind); }),
-      controller_(bsTrayIcon1.Tag, relayHost_) {}
+    : relayHost_(*this), controller_(bsTrayIcon1.Tag, relayHost_) {}
 
 TFrmProxy::~TFrmProxy() { destroy(); }
 
@@ -68,8 +65,7 @@ void TFrmProxy::build() {
 
   createTrayMenu();
   bsSkinMessage1.SkinData = &bsBusinessSkinForm1.painter();
-  application.setMinimizeHandler([this] { bsTrayIcon1.applicationMinimized(); });
-  application.setRestoreHandler([this] { bsTrayIcon1.applicationRestored(); });
+  application.setMinimizeListener(&bsTrayIcon1);
   application.lifecycle().setStoppingForm(this);
 
   FormCreate();
@@ -198,6 +194,8 @@ void TFrmProxy::exit_() { controller_.stop(); }
 
 void TFrmProxy::sessionEndingUnasked() { controller_.stop(relay::Controller::Report::Quiet); }
 
-void TFrmProxy::showMessage(std::wstring_view text, relay::MessageKind kind) {
+bool TFrmProxy::waitFor(HANDLE object, DWORD timeoutMs) { return win::application().waitFor(object, timeoutMs); }
+
+void TFrmProxy::report(std::wstring_view text, relay::MessageKind kind) {
   bsSkinMessage1.ShowMessageBox(text, static_cast<ui::MessageKind>(kind), ui::MessageButtons::Ok, 0);
 }

@@ -30,7 +30,7 @@ bool SystemHost::isRegistryScript(const std::wstring& path) {
   return ReadFile(file.get(), head, sizeof head, &got, nullptr) && looksLikeRegistryScript(head, got);
 }
 
-LaunchResult SystemHost::launchClient(const std::wstring& path) { return relay::launchClient(owner_(), path, client_); }
+LaunchResult SystemHost::launchClient(const std::wstring& path) { return relay::launchClient(window_.launchOwner(), path, client_); }
 
 ClientStatus SystemHost::clientStatus() { return relay::clientStatus(client_); }
 
@@ -46,7 +46,7 @@ ImportResult SystemHost::importScript(const std::wstring& path) {
   const win::KernelHandle editor = startImport(path, error);
   if (!editor.valid()) return {ImportResult::Status::NotRun, error};
   importInFlight_ = editor.get();
-  const bool finished = wait_(editor.get(), kImportTimeoutMs);
+  const bool finished = window_.waitFor(editor.get(), kImportTimeoutMs);
   importInFlight_ = nullptr;
   return importOutcome(editor, finished);
 }
@@ -54,7 +54,7 @@ ImportResult SystemHost::importScript(const std::wstring& path) {
 void SystemHost::finishImportInFlight() {
   if (importInFlight_ == nullptr) return;
   // One that does not finish in time must not land after the imports to come.
-  if (!wait_(importInFlight_, kImportTimeoutMs)) TerminateProcess(importInFlight_, 1);
+  if (!window_.waitFor(importInFlight_, kImportTimeoutMs)) TerminateProcess(importInFlight_, 1);
 }
 
 bool SystemHost::proxySwitchedOn() { return relay::proxySwitchedOn(settings_); }
@@ -70,6 +70,6 @@ RestoreResult SystemHost::restoreUserSettings() { return relay::restoreUserSetti
 
 void SystemHost::announceSettingsChanged() { announceInternetSettingsChanged(); }
 
-void SystemHost::showMessage(std::wstring_view text, MessageKind kind) { show_(text, kind); }
+void SystemHost::showMessage(std::wstring_view text, MessageKind kind) { window_.report(text, kind); }
 
 }  // namespace relay

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <functional>
 
 #include "relay/controller.h"
 #include "relay/launcher_win.h"
@@ -11,15 +10,24 @@
 
 namespace relay {
 
-// The controller's steps done on this system. Waiting (with the program's
-// messages handled) and showing messages belong to the program around it.
+// What the steps need of the program around them.
+class HostWindow {
+ public:
+  // The owner of the client's launch.
+  virtual HWND launchOwner() const = 0;
+  // Waits for a kernel object, bounded, with the program's messages handled.
+  virtual bool waitFor(HANDLE object, DWORD timeoutMs) = 0;
+  // Modal: returns when the user has dismissed the box.
+  virtual void report(std::wstring_view text, MessageKind kind) = 0;
+
+ protected:
+  ~HostWindow() = default;
+};
+
+// The controller's steps done on this system.
 class SystemHost final : public Host {
  public:
-  using Wait = std::function<bool(HANDLE object, DWORD timeoutMs)>;
-  using Show = std::function<void(std::wstring_view text, MessageKind kind)>;
-
-  SystemHost(std::function<HWND()> owner, Wait wait, Show show)
-      : owner_(std::move(owner)), wait_(std::move(wait)), show_(std::move(show)) {}
+  explicit SystemHost(HostWindow& window) : window_(window) {}
 
   std::wstring programFolder() override;
   std::optional<std::wstring> findClient() override;
@@ -39,9 +47,7 @@ class SystemHost final : public Host {
   void showMessage(std::wstring_view text, MessageKind kind) override;
 
  private:
-  std::function<HWND()> owner_;
-  Wait wait_;
-  Show show_;
+  HostWindow& window_;
   SystemFileSystem files_;
   RegistrySettingsStore settings_;
   win::KernelHandle client_;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ui/tray_state.h"
+#include "win/application_win.h"
 #include "win/window_win.h"
 
 namespace ui {
@@ -16,7 +17,7 @@ class SkinPopupMenu;
 // The program's icon in the notification area, with a hidden window of its own
 // that no modal box ever disables. It hides the program in the tray and
 // brings it back.
-class TrayIcon final : public win::Window {
+class TrayIcon final : public win::Window, public win::MinimizeListener {
  public:
   TrayIcon() = default;
   ~TrayIcon() override;
@@ -36,13 +37,13 @@ class TrayIcon final : public win::Window {
   // Every minimise command of the form.
   void minimizeToTrayCommand();
   // The application was minimised (its taskbar button, for instance).
-  void applicationMinimized();
+  void applicationMinimized() override;
   // Left double click on the icon.
   void restoreFromTray();
   // The form was made visible by some other road ("显示窗口").
   void formShown();
   // The application came back from its taskbar button.
-  void applicationRestored();
+  void applicationRestored() override;
 
  protected:
   LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;

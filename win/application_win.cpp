@@ -209,7 +209,7 @@ void Application::minimize() {
     ShowWindow(hwnd(), SW_MINIMIZE);
     if (mainForm_ && mainForm_->visible()) ShowWindow(mainForm_->hwnd(), SW_HIDE);
   }
-  if (onMinimize_) onMinimize_();
+  if (minimizeListener_ != nullptr) minimizeListener_->applicationMinimized();
 }
 
 void Application::restore() {
@@ -237,7 +237,7 @@ LRESULT Application::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case SC_RESTORE:
           restore();
           if (mainForm_) mainForm_->show();
-          if (onRestore_) onRestore_();
+          if (minimizeListener_ != nullptr) minimizeListener_->applicationRestored();
           return 0;
         default:
           break;

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +24,17 @@ class MessageHook {
 
  protected:
   ~MessageHook() = default;
+};
+
+// Hears the application go off screen and come back (the taskbar button's
+// restore command): the tray keeps its record by them.
+class MinimizeListener {
+ public:
+  virtual void applicationMinimized() = 0;
+  virtual void applicationRestored() = 0;
+
+ protected:
+  ~MinimizeListener() = default;
 };
 
 // The application object: its hidden window is the program's taskbar button
@@ -63,9 +73,7 @@ class Application final : public Window, private LoopControl {
   // may then hide it altogether.
   void minimize();
   void restore();
-  void setMinimizeHandler(std::function<void()> handler) { onMinimize_ = std::move(handler); }
-  // The taskbar button's restore command.
-  void setRestoreHandler(std::function<void()> handler) { onRestore_ = std::move(handler); }
+  void setMinimizeListener(MinimizeListener* listener) { minimizeListener_ = listener; }
 
   // One hook at a time; setting it again replaces it.
   void setMessageHook(MessageHook* hook) { hook_ = hook; }
@@ -104,8 +112,7 @@ class Application final : public Window, private LoopControl {
     std::vector<HWND> disabled;  // enabled again when this box closes
   };
   std::vector<ModalBox> modal_;
-  std::function<void()> onMinimize_;
-  std::function<void()> onRestore_;
+  MinimizeListener* minimizeListener_ = nullptr;
   MessageHook* hook_ = nullptr;
 };
 

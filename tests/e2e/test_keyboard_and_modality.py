@@ -71,7 +71,11 @@ class KeyboardCase(FrameCase):
 
     def system_menu_from_button(self, app):
         """Opens the system menu with a left press on its button; returns it."""
-        self.press(centre(self.title_button(app, SYSMENU)["rect"]))
+        # The pointer rests on the button first: a press right after a jump
+        # is now and then lost under Wine.
+        point = centre(self.title_button(app, SYSMENU)["rect"])
+        self.hover(point)
+        self.press(point)
         self.release()
         return self.wait_menu(app)
 
