@@ -136,8 +136,9 @@ void readFrame(Reader& in, Skin& skin) {
   const Picture& picture = skin.pictures[frame.picture];
   const Picture& mask = skin.pictures[frame.mask];
   // The forms lay out one side width for left and right.
-  in.require(frame.borders.top > 0 && frame.borders.left == frame.borders.right && fits(frame.borders, {0, 0, picture.width, picture.height}) &&
-             mask.width == picture.width && mask.height == picture.height && validMask(mask, frame.borders));
+  in.require(frame.borders.top > 0 && frame.borders.left == frame.borders.right &&
+             fits(frame.borders, {0, 0, picture.width, picture.height}) && mask.width == picture.width &&
+             mask.height == picture.height && validMask(mask, frame.borders));
   if (!in.ok()) return;
   frame.inside.resize(mask.bgra.size() / 4);
   for (std::size_t i = 0; i < frame.inside.size(); ++i) frame.inside[i] = mask.bgra[i * 4] == kMaskInside;
