@@ -3,7 +3,8 @@
 // message can do; with QUENVAR_BENCH_SAME_WORK it also does the work the
 // program must do: tor.exe launched hidden, in.reg imported and waited for,
 // the box; and on its stop button a process-only sweep of tor.exe, out.reg
-// imported and waited for, the box.
+// imported and waited for, the box. It also lays out the usage text in the
+// program's 宋体 face, as the program's hidden main window must at start.
 #include <windows.h>
 #include <shellapi.h>
 #ifdef QUENVAR_BENCH_SAME_WORK
@@ -11,6 +12,9 @@
 #endif
 
 #include "resources/texts.h"
+#ifdef QUENVAR_BENCH_SAME_WORK
+#include "resources/usage_text.h"
+#endif
 
 namespace {
 
@@ -73,6 +77,22 @@ void importScript(const wchar_t* script) {
   CloseHandle(info.hProcess);
 }
 
+// Measures the usage text a character at a time, as wrapping Chinese text
+// must, in the face the program's window is designed in.
+void layOutUsageText(HWND hwnd) {
+  HDC dc = GetDC(hwnd);
+  const int height = -MulDiv(12, GetDeviceCaps(dc, LOGPIXELSY), 96);
+  HFONT font = CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET, OUT_DEFAULT_PRECIS,
+                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, texts::kMessageFontName);
+  HGDIOBJ old = SelectObject(dc, font);
+  const std::wstring text = texts::usageText();
+  SIZE size{};
+  for (size_t i = 0; i < text.size(); ++i) GetTextExtentPoint32W(dc, text.c_str() + i, 1, &size);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  ReleaseDC(hwnd, dc);
+}
+
 void endClients() {
   HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (snap == INVALID_HANDLE_VALUE) return;
@@ -132,6 +152,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   Shell_NotifyIconW(NIM_ADD, &icon);
 
 #ifdef QUENVAR_BENCH_SAME_WORK
+  layOutUsageText(hwnd);
   launchClient(hwnd);
   importScript(L"in.reg");
 #endif

@@ -55,9 +55,9 @@ def core_sources():
     return [os.path.join(ROOT, s) for s in block.split() if s.endswith(".cpp")]
 
 
-def mingw(arch, src, out, gui, libs=(), defines=()):
+def mingw(arch, src, out, gui, libs=(), defines=(), extra_sources=()):
     args = ([f"{arch}-w64-mingw32-g++"] + CXXFLAGS + [f"-I{ROOT}"] + [f"-D{d}" for d in defines]
-            + (["-mwindows"] if gui else []) + [src, "-o", out] + LDFLAGS)
+            + (["-mwindows"] if gui else []) + [src, *extra_sources, "-o", out] + LDFLAGS)
     if arch == "x86_64":
         args.append("-Wl,--high-entropy-va")
     sh(args + [f"-l{lib}" for lib in libs])
@@ -77,7 +77,8 @@ def build(a):
         mingw(arch, os.path.join(HERE, "baseline.cpp"), os.path.join(bins, f"baseline-{arch}.exe"), True,
               ("shell32", "user32"), ["QUENVAR_BENCH_LATIN"] if a.latin_baseline else [])
         mingw(arch, os.path.join(HERE, "baseline.cpp"), os.path.join(bins, f"samework-{arch}.exe"), True,
-              ("shell32", "user32"), ["QUENVAR_BENCH_SAME_WORK"] + (["QUENVAR_BENCH_LATIN"] if a.latin_baseline else []))
+              ("shell32", "user32", "gdi32"), ["QUENVAR_BENCH_SAME_WORK"] + (["QUENVAR_BENCH_LATIN"] if a.latin_baseline else []),
+              [os.path.join(ROOT, "resources", "usage_text.cpp")])
     mingw("x86_64", os.path.join(HERE, "driver.cpp"), os.path.join(bins, "driver.exe"), False)
     if not os.path.exists("/usr/include/benchmark/benchmark.h"):
         sys.exit("bench: Google Benchmark is missing (apt-get install libbenchmark-dev)")
