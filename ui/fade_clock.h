@@ -14,7 +14,6 @@ class FadeClock {
   // A duration of 0 or less is no fade at all.
   void start(std::uint32_t now, int durationMs);
   void stop() { running_ = false; }
-  bool running() const { return running_; }
   // 0 at the start, rising to 1 once the duration has passed; 1 when stopped.
   double progress(std::uint32_t now) const;
 

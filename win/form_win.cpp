@@ -29,14 +29,6 @@ void Form::close() { application().lifecycle().closeForm(*this); }
 
 void Form::hideWindow() { ShowWindow(hwnd(), SW_HIDE); }
 
-void Form::setClientSize(int width, int height) {
-  RECT bounds{0, 0, width, height};
-  AdjustWindowRectEx(&bounds, static_cast<DWORD>(GetWindowLongPtrW(hwnd(), GWL_STYLE)), FALSE,
-                     static_cast<DWORD>(GetWindowLongPtrW(hwnd(), GWL_EXSTYLE)));
-  SetWindowPos(hwnd(), nullptr, 0, 0, bounds.right - bounds.left, bounds.bottom - bounds.top,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
 void Form::paintClientBackground(HDC dc, const RECT& area) const {
   FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
 }

@@ -25,10 +25,9 @@ class Form : public Window, public Closable {
 
  protected:
   LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-  void setClientSize(int width, int height);
-  virtual void paintClientBackground(HDC dc, const RECT& area) const;
 
  private:
+  void paintClientBackground(HDC dc, const RECT& area) const;
   void placeAtFirstShow();
   void onActivate(bool active);
 

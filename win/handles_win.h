@@ -7,8 +7,20 @@
 
 namespace win {
 
+// Which values mean "no handle": most kinds have only null; kernel handles
+// also have INVALID_HANDLE_VALUE, which some functions return on failure.
+struct NullIsEmpty {
+  template <typename T>
+  static bool empty(T handle) {
+    return handle == nullptr;
+  }
+};
+struct NullOrInvalidIsEmpty {
+  static bool empty(HANDLE handle) { return handle == nullptr || handle == INVALID_HANDLE_VALUE; }
+};
+
 // Owns one handle and releases it with `Release`; moves, never copies.
-template <typename T, auto Release>
+template <typename T, auto Release, typename Emptiness = NullIsEmpty>
 class Owned {
  public:
   Owned() = default;
@@ -18,17 +30,17 @@ class Owned {
   Owned(Owned&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
   Owned& operator=(Owned&& other) noexcept {
     if (this != &other) {
-      reset();
-      handle_ = other.handle_;
+      reset(other.handle_);
       other.handle_ = nullptr;
     }
     return *this;
   }
   ~Owned() { reset(); }
   T get() const { return handle_; }
-  void reset() {
-    if (handle_ != nullptr) Release(handle_);
-    handle_ = nullptr;
+  bool valid() const { return !Emptiness::empty(handle_); }
+  void reset(T handle = nullptr) {
+    if (valid()) Release(handle_);
+    handle_ = handle;
   }
 
  private:
@@ -39,45 +51,16 @@ inline void deleteGdiObject(HGDIOBJ object) { DeleteObject(object); }
 inline void destroyIcon(HICON icon) { DestroyIcon(icon); }
 inline void closeRegistryKey(HKEY key) { RegCloseKey(key); }
 inline void freeLibrary(HMODULE module) { FreeLibrary(module); }
+inline void closeHandle(HANDLE handle) { CloseHandle(handle); }
 
 using Font = Owned<HFONT, deleteGdiObject>;
-using Brush = Owned<HBRUSH, deleteGdiObject>;
 using Bitmap = Owned<HBITMAP, deleteGdiObject>;
 using Region = Owned<HRGN, deleteGdiObject>;
 // Icons loaded without LR_SHARED.
 using IconHandle = Owned<HICON, destroyIcon>;
 using RegistryKey = Owned<HKEY, closeRegistryKey>;
 using Library = Owned<HMODULE, freeLibrary>;
-
-// Owns a kernel handle; both "no handle" values count as empty.
-class KernelHandle {
- public:
-  KernelHandle() = default;
-  explicit KernelHandle(HANDLE h) : h_(h) {}
-  KernelHandle(const KernelHandle&) = delete;
-  KernelHandle& operator=(const KernelHandle&) = delete;
-  KernelHandle(KernelHandle&& other) noexcept : h_(other.h_) { other.h_ = nullptr; }
-  KernelHandle& operator=(KernelHandle&& other) noexcept {
-    if (this != &other) {
-      reset(other.h_);
-      other.h_ = nullptr;
-    }
-    return *this;
-  }
-  ~KernelHandle() {
-    if (valid()) CloseHandle(h_);
-  }
-  bool valid() const { return h_ != nullptr && h_ != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return h_; }
-  void reset(HANDLE h = nullptr) {
-    if (valid()) CloseHandle(h_);
-    h_ = h;
-  }
-
- private:
-  HANDLE h_ = nullptr;
-};
-
+using KernelHandle = Owned<HANDLE, closeHandle, NullOrInvalidIsEmpty>;
 
 // Selects an object into a DC for one scope.
 class Selection {

@@ -24,7 +24,6 @@ TEST(FadeClock, ProgressRunsFromZeroToOneOverTheDuration) {
     ui::FadeClock clock;
     clock.start(c.start, c.duration);
     EXPECT_DOUBLE_EQ(clock.progress(c.now), c.progress) << c.what;
-    EXPECT_EQ(clock.running(), c.duration > 0) << c.what;
   }
 }
 
@@ -33,7 +32,6 @@ TEST(FadeClock, AStoppedOrUnstartedFadeIsComplete) {
   EXPECT_DOUBLE_EQ(clock.progress(5), 1.0);
   clock.start(0, 100);
   clock.stop();
-  EXPECT_FALSE(clock.running());
   EXPECT_DOUBLE_EQ(clock.progress(10), 1.0);
 }
 
