@@ -21,9 +21,11 @@ set(QUENVAR_CORE_SOURCES
   skin/skin_values.cpp
   relay/controller.cpp
   relay/helper_search.cpp
+  relay/loader_status.cpp
   relay/process_name.cpp
   relay/process_sweep.cpp
   relay/proxy_backup.cpp
+  relay/proxy_server.cpp
   relay/registry_script.cpp
   relay/reports.cpp
   resources/usage_text.cpp

@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <iterator>
 
+#include "relay/loader_status.h"
 #include "resources/texts.h"
 
 namespace relay::reports {
@@ -63,6 +64,10 @@ std::wstring errorReason(std::uint32_t error) {
       return texts::kErrorNotAProgram;
     case 740:  // ERROR_ELEVATION_REQUIRED
       return texts::kErrorNeedsElevation;
+    case 206:  // ERROR_FILENAME_EXCED_RANGE
+      return texts::kErrorPathTooLong;
+    case 1223:  // ERROR_CANCELLED
+      return texts::kErrorCancelled;
     default:
       return fill(texts::kErrorOther, {number(error)});
   }
@@ -86,10 +91,11 @@ std::wstring importProblem(std::wstring_view name, const ImportResult& import) {
 }
 
 bool browserRestored(const SwitchBack& back) {
-  return back.restore == RestoreResult::Restored || (back.outScriptFound && back.outImport.ok());
+  return back.leftAlone || back.restore == RestoreResult::Restored || (back.outScriptFound && back.outImport.ok());
 }
 
 std::wstring_view browserState(const SwitchBack& back) {
+  if (back.leftAlone) return texts::kBrowserUnchanged;
   if (back.restore == RestoreResult::Restored) return texts::kBrowserRestored;
   if (!back.outScriptFound || !back.outImport.ok()) return texts::kBrowserNotRestored;
   return back.restore == RestoreResult::Failed ? texts::kBrowserProxyOffNotYours : texts::kBrowserProxyOff;
@@ -126,8 +132,13 @@ std::wstring inScriptBroken(std::wstring_view path) {
 }
 
 std::wstring clientDidNotRun(std::wstring_view path, std::uint32_t error) {
-  return (Lines() << texts::kStartFailed << std::wstring(texts::kClientDidNotRun) + errorReason(error) << path
-                  << texts::kCheckClient << texts::kBrowserUnchanged)
+  // Past MAX_PATH, Windows reports a folder it cannot start a program in as
+  // missing or invalid (267, ERROR_DIRECTORY): the length is the reason.
+  constexpr std::size_t kMaxPath = 260;
+  const bool tooLong = path.size() >= kMaxPath && (error == 3 || error == 206 || error == 267);
+  return (Lines() << texts::kStartFailed
+                  << std::wstring(texts::kClientDidNotRun) + (tooLong ? texts::kErrorPathTooLong : errorReason(error))
+                  << path << (tooLong ? texts::kMoveToShorterPath : texts::kCheckClient) << texts::kBrowserUnchanged)
       .take();
 }
 
@@ -146,17 +157,22 @@ std::wstring inImportFailed(std::wstring_view path, const ImportResult& import, 
 std::wstring clientEnded(std::wstring_view path, std::uint32_t exitCode, std::wstring_view programFolder,
                          const SwitchBack& back) {
   Lines lines;
-  lines << texts::kStartFailed << fill(texts::kClientEndedAtOnce, {number(exitCode)}) << path
-        << texts::kCheckClientRuns;
+  if (const LoaderStatus* status = loaderStatus(exitCode)) {
+    lines << texts::kStartFailed << fill(texts::kClientCouldNotLoad, {status->reason, hexCode(exitCode)}) << path
+          << status->advice;
+  } else {
+    lines << texts::kStartFailed << fill(texts::kClientEndedAtOnce, {number(exitCode)}) << path
+          << texts::kCheckClientRuns;
+  }
   undoProblems(lines, programFolder, back);
   return (lines << browserState(back)).take();
 }
 
 std::wstring stopTrouble(const SweepResult& sweep, std::wstring_view programFolder, const SwitchBack& back) {
   const bool clientsLeft = !sweep.listed || sweep.notEnded > 0;
-  const bool outMissing = !back.outScriptFound && back.restore != RestoreResult::Restored;
-  const bool importTrouble = back.outScriptFound && !back.outImport.ok();
-  const bool restoreTrouble = back.restore == RestoreResult::Failed;
+  const bool outMissing = !back.leftAlone && !back.outScriptFound && back.restore != RestoreResult::Restored;
+  const bool importTrouble = !back.leftAlone && back.outScriptFound && !back.outImport.ok();
+  const bool restoreTrouble = !back.leftAlone && back.restore == RestoreResult::Failed;
   if (!clientsLeft && !outMissing && !importTrouble && !restoreTrouble) return {};
 
   Lines lines;

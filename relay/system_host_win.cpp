@@ -30,7 +30,7 @@ bool SystemHost::isRegistryScript(const std::wstring& path) {
   return ReadFile(file.get(), head, sizeof head, &got, nullptr) && looksLikeRegistryScript(head, got);
 }
 
-LaunchResult SystemHost::launchClient(const std::wstring& path) { return relay::launchClient(window_.launchOwner(), path, client_); }
+LaunchResult SystemHost::launchClient(const std::wstring& path) { return relay::launchClient(path, client_); }
 
 ClientStatus SystemHost::clientStatus() { return relay::clientStatus(client_); }
 
@@ -43,12 +43,12 @@ void SystemHost::releaseClient() { client_.reset(); }
 
 ImportResult SystemHost::importScript(const std::wstring& path) {
   DWORD error = 0;
-  const win::KernelHandle editor = startImport(path, error);
-  if (!editor.valid()) return {ImportResult::Status::NotRun, error};
-  importInFlight_ = editor.get();
-  const bool finished = window_.waitFor(editor.get(), kImportTimeoutMs);
+  const win::KernelHandle tool = startImport(path, error);
+  if (!tool.valid()) return {ImportResult::Status::NotRun, error};
+  importInFlight_ = tool.get();
+  const bool finished = window_.waitFor(tool.get(), kImportTimeoutMs);
   importInFlight_ = nullptr;
-  return importOutcome(editor, finished);
+  return importOutcome(tool, finished);
 }
 
 void SystemHost::finishImportInFlight() {
@@ -58,6 +58,12 @@ void SystemHost::finishImportInFlight() {
 }
 
 bool SystemHost::proxySwitchedOn() { return relay::proxySwitchedOn(settings_); }
+
+void SystemHost::settleRelaySetting() { relay::recordRelaySetting(settings_); }
+
+bool SystemHost::relaySettingInPlace() { return relay::relaySettingInPlace(settings_); }
+
+void SystemHost::forgetRelaySetting() { relay::forgetRelaySetting(settings_); }
 
 SweepResult SystemHost::endClientProcesses() {
   ToolHelpProcessList processes;
