@@ -21,7 +21,10 @@ RELAY_PORT = "9050"
 BROWSER_TIMEOUT = 60
 FLAGS = ["--headless=new", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
          "--disable-background-networking", "--disable-component-update", "--disable-sync",
-         "--disable-extensions", "--disable-default-apps"]
+         "--disable-extensions", "--disable-default-apps",
+         # Every local lookup fails here, without a query leaving the machine:
+         # a name reaches the listener only if the browser leaves it to the proxy.
+         "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1"]
 
 
 def script_values(path):
