@@ -22,10 +22,4 @@ const LoaderStatus* loaderStatus(std::uint32_t exitCode) {
   return nullptr;
 }
 
-std::wstring hexCode(std::uint32_t code) {
-  std::wstring text = L"0x";
-  for (int shift = 28; shift >= 0; shift -= 4) text += L"0123456789ABCDEF"[(code >> shift) & 0xF];
-  return text;
-}
-
 }  // namespace relay

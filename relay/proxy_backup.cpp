@@ -24,17 +24,6 @@ bool dwordOn(const RegistryValue& value) {
          (value.data[0] | value.data[1] | value.data[2] | value.data[3]) != 0;
 }
 
-std::wstring text(const RegistryValue& value) {
-  std::wstring s;
-  if (value.type != kString && value.type != kExpandString) return s;
-  for (std::size_t i = 0; i + 1 < value.data.size(); i += 2) {
-    const wchar_t c = static_cast<wchar_t>(value.data[i] | (value.data[i + 1] << 8));
-    if (c == 0) break;
-    s += c;
-  }
-  return s;
-}
-
 // Copies the four values from one key to another, absent ones as absent, and
 // marks the copy complete.
 bool copyValues(SettingsStore& store, SettingsKey from, SettingsKey to) {
@@ -68,11 +57,9 @@ bool sameValues(SettingsStore& store, SettingsKey a, SettingsKey b) {
 
 // The proxy is on and sends something to the relay's address, in any form.
 bool pointsAtRelay(SettingsStore& store) {
-  RegistryValue enable;
   RegistryValue server;
-  return store.read(SettingsKey::Internet, L"ProxyEnable", enable) == Read::Present && dwordOn(enable) &&
-         store.read(SettingsKey::Internet, L"ProxyServer", server) == Read::Present &&
-         namesAddress(text(server), kRelayAddress);
+  return proxyEnabled(store) && store.read(SettingsKey::Internet, L"ProxyServer", server) == Read::Present &&
+         namesAddress(stringValue(server), kRelayAddress);
 }
 
 // The kept copy still stands for the user's setting: the relay's is in place.
@@ -83,6 +70,22 @@ bool copyStillStands(SettingsStore& store) {
 }
 
 }  // namespace
+
+std::wstring stringValue(const RegistryValue& value) {
+  std::wstring s;
+  if (value.type != kString && value.type != kExpandString) return s;
+  for (std::size_t i = 0; i + 1 < value.data.size(); i += 2) {
+    const wchar_t c = static_cast<wchar_t>(value.data[i] | (value.data[i + 1] << 8));
+    if (c == 0) break;
+    s += c;
+  }
+  return s;
+}
+
+bool proxyEnabled(SettingsStore& store) {
+  RegistryValue enable;
+  return store.read(SettingsKey::Internet, L"ProxyEnable", enable) == Read::Present && dwordOn(enable);
+}
 
 SaveResult saveUserSettings(SettingsStore& store) {
   Read markRead;
@@ -110,10 +113,9 @@ bool forgetRelaySetting(SettingsStore& store) {
 }
 
 bool proxySwitchedOn(SettingsStore& store) {
-  RegistryValue enable;
-  if (store.read(SettingsKey::Internet, L"ProxyEnable", enable) == Read::Present && dwordOn(enable)) return true;
+  if (proxyEnabled(store)) return true;
   RegistryValue script;
-  return store.read(SettingsKey::Internet, L"AutoConfigURL", script) == Read::Present && !text(script).empty();
+  return store.read(SettingsKey::Internet, L"AutoConfigURL", script) == Read::Present && !stringValue(script).empty();
 }
 
 RestoreResult restoreUserSettings(SettingsStore& store) {

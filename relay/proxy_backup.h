@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -41,6 +42,11 @@ inline constexpr std::wstring_view kSavedMark = L"SavedCopyComplete";
 // crash, maybe of an older version): they are not the user's, none are kept.
 enum class SaveResult { Saved, AlreadySaved, RelayLeftOver, Failed };
 enum class RestoreResult { Restored, NothingSaved, Failed };
+
+// A string value's text; empty for any other type.
+std::wstring stringValue(const RegistryValue& value);
+// ProxyEnable is a DWORD other than 0.
+bool proxyEnabled(SettingsStore& store);
 
 // Keeps the user's values (absent ones as absent). A copy kept already stays
 // while the relay's setting is still in place (after a crash the values are

@@ -1,5 +1,7 @@
 #include "relay/proxy_server.h"
 
+#include <initializer_list>
+
 namespace relay {
 namespace {
 
@@ -13,30 +15,22 @@ bool sameIgnoringCase(std::wstring_view a, std::wstring_view b) {
   return true;
 }
 
-std::wstring_view trimmed(std::wstring_view s) {
-  while (!s.empty() && (s.front() == L' ' || s.front() == L'\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == L' ' || s.back() == L'\t' || s.back() == L'/')) s.remove_suffix(1);
-  return s;
-}
-
-// "socks=socks5://host:port" -> "host:port".
-std::wstring_view endpoint(std::wstring_view entry) {
-  entry = trimmed(entry);
-  const std::size_t equals = entry.find(L'=');
-  if (equals != std::wstring_view::npos) entry = entry.substr(equals + 1);
-  const std::size_t scheme = entry.find(L"://");
-  if (scheme != std::wstring_view::npos) entry = entry.substr(scheme + 3);
-  return trimmed(entry);
-}
-
 }  // namespace
 
 bool namesAddress(std::wstring_view proxyServer, std::wstring_view address) {
-  while (!proxyServer.empty()) {
-    const std::size_t end = proxyServer.find_first_of(L"; ");
-    if (sameIgnoringCase(endpoint(proxyServer.substr(0, end)), address)) return true;
-    if (end == std::wstring_view::npos) break;
-    proxyServer.remove_prefix(end + 1);
+  std::size_t at = 0;
+  while (at < proxyServer.size()) {
+    std::size_t end = at;
+    while (end < proxyServer.size() && proxyServer[end] != L';' && proxyServer[end] != L' ') ++end;
+    // "socks=socks5://host:port/" -> "host:port"
+    std::wstring_view entry = proxyServer.substr(at, end - at);
+    for (std::wstring_view cut : {std::wstring_view(L"="), std::wstring_view(L"://")}) {
+      const std::size_t found = entry.find(cut);
+      if (found != std::wstring_view::npos) entry.remove_prefix(found + cut.size());
+    }
+    while (!entry.empty() && entry.back() == L'/') entry.remove_suffix(1);
+    if (sameIgnoringCase(entry, address)) return true;
+    at = end + 1;
   }
   return false;
 }

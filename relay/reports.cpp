@@ -28,13 +28,18 @@ std::wstring fill(std::wstring_view pattern, std::initializer_list<std::wstring_
 }
 
 // By hand: the library's formatting would pull its whole printf into the exe.
-std::wstring number(std::uint32_t n) {
-  wchar_t digits[10];
+// Hexadecimal numbers are written as Windows writes status codes: 0xC0000135.
+std::wstring number(std::uint32_t n, std::uint32_t base = 10) {
+  wchar_t digits[12];
   std::size_t count = 0;
   do {
-    digits[count++] = static_cast<wchar_t>(L'0' + n % 10);
-    n /= 10;
-  } while (n != 0);
+    digits[count++] = L"0123456789ABCDEF"[n % base];
+    n /= base;
+  } while (n != 0 || (base == 16 && count < 8));
+  if (base == 16) {
+    digits[count++] = L'x';
+    digits[count++] = L'0';
+  }
   return std::wstring(std::make_reverse_iterator(digits + count), std::make_reverse_iterator(digits));
 }
 
@@ -66,8 +71,6 @@ std::wstring errorReason(std::uint32_t error) {
       return texts::kErrorNeedsElevation;
     case 206:  // ERROR_FILENAME_EXCED_RANGE
       return texts::kErrorPathTooLong;
-    case 1223:  // ERROR_CANCELLED
-      return texts::kErrorCancelled;
     default:
       return fill(texts::kErrorOther, {number(error)});
   }
@@ -158,7 +161,7 @@ std::wstring clientEnded(std::wstring_view path, std::uint32_t exitCode, std::ws
                          const SwitchBack& back) {
   Lines lines;
   if (const LoaderStatus* status = loaderStatus(exitCode)) {
-    lines << texts::kStartFailed << fill(texts::kClientCouldNotLoad, {status->reason, hexCode(exitCode)}) << path
+    lines << texts::kStartFailed << fill(texts::kClientCouldNotLoad, {status->reason, number(exitCode, 16)}) << path
           << status->advice;
   } else {
     lines << texts::kStartFailed << fill(texts::kClientEndedAtOnce, {number(exitCode)}) << path

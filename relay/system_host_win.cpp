@@ -1,5 +1,6 @@
 #include "relay/system_host_win.h"
 
+#include "relay/per_connection_win.h"
 #include "relay/process_sweep.h"
 #include "relay/registry_script.h"
 #include "relay/settings_notice_win.h"
@@ -57,9 +58,18 @@ void SystemHost::finishImportInFlight() {
   if (!window_.waitFor(importInFlight_, kImportTimeoutMs)) TerminateProcess(importInFlight_, 1);
 }
 
-bool SystemHost::proxySwitchedOn() { return relay::proxySwitchedOn(settings_); }
+// As WinINet sees it, where it can tell.
+bool SystemHost::proxySwitchedOn() {
+  WinInetConnections connections;
+  bool on = false;
+  return connectionSwitchedOn(connections, on) ? on : relay::proxySwitchedOn(settings_);
+}
 
-void SystemHost::settleRelaySetting() { relay::recordRelaySetting(settings_); }
+void SystemHost::settleRelaySetting() {
+  WinInetConnections connections;
+  followPlainValues(settings_, connections, proxyEnabled(settings_));
+  relay::recordRelaySetting(settings_);
+}
 
 bool SystemHost::relaySettingInPlace() { return relay::relaySettingInPlace(settings_); }
 
@@ -70,9 +80,28 @@ SweepResult SystemHost::endClientProcesses() {
   return relay::endClientProcesses(processes, GetCurrentProcessId());
 }
 
-SaveResult SystemHost::saveUserSettings() { return relay::saveUserSettings(settings_); }
+SaveResult SystemHost::saveUserSettings() {
+  const SaveResult saved = relay::saveUserSettings(settings_);
+  if (saved != SaveResult::Saved) return saved;
+  WinInetConnections connections;
+  if (saveConnections(settings_, connections)) return saved;
+  relay::forgetRelaySetting(settings_);
+  return SaveResult::Failed;
+}
 
-RestoreResult SystemHost::restoreUserSettings() { return relay::restoreUserSettings(settings_); }
+// Each connection's own setting first, then the plain values over it, exactly.
+// A copy without the connections' (an older version's) has them follow the
+// plain values, as also where nothing was kept and out.reg alone switched off.
+RestoreResult SystemHost::restoreUserSettings() {
+  WinInetConnections connections;
+  const RestoreResult own = restoreConnections(settings_, connections);
+  if (own == RestoreResult::Failed) return own;
+  const RestoreResult plain = relay::restoreUserSettings(settings_);
+  if (own == RestoreResult::NothingSaved && plain != RestoreResult::Failed) {
+    followPlainValues(settings_, connections, false);
+  }
+  return plain;
+}
 
 void SystemHost::announceSettingsChanged() { announceInternetSettingsChanged(); }
 

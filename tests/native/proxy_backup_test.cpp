@@ -1,75 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <map>
-#include <optional>
-#include <set>
-#include <vector>
 #include <string>
+#include <vector>
 
+#include "fake_settings_store.h"
 #include "relay/proxy_backup.h"
 
 namespace {
 
 using relay::RegistryValue;
 using relay::SettingsKey;
-using Read = relay::SettingsStore::Read;
-
-RegistryValue dword(std::uint8_t v) { return {4, {v, 0, 0, 0}}; }
-RegistryValue text(const std::string& s) {
-  RegistryValue v{1, {}};
-  for (char c : s) v.data.insert(v.data.end(), {static_cast<std::uint8_t>(c), 0});
-  v.data.insert(v.data.end(), {0, 0});
-  return v;
-}
-
-using Values = std::map<std::wstring, RegistryValue>;
-
-// Three keys of values; any value or key can be made to fail.
-class FakeStore final : public relay::SettingsStore {
- public:
-  Values internet;
-  Values saved;
-  Values record;
-  std::set<std::wstring> failingReads;
-  std::set<std::wstring> failingWrites;
-  bool failRemoveSaved = false;
-
-  Read read(SettingsKey key, std::wstring_view name, RegistryValue& value) override {
-    if (failingReads.count(std::wstring(name))) return Read::Failed;
-    const Values& values = of(key);
-    auto it = values.find(std::wstring(name));
-    if (it == values.end()) return Read::Absent;
-    value = it->second;
-    return Read::Present;
-  }
-  bool write(SettingsKey key, std::wstring_view name, const RegistryValue& value) override {
-    if (failingWrites.count(std::wstring(name))) return false;
-    of(key)[std::wstring(name)] = value;
-    return true;
-  }
-  bool remove(SettingsKey key, std::wstring_view name) override {
-    of(key).erase(std::wstring(name));
-    return true;
-  }
-  bool clear(SettingsKey key) override {
-    if (failRemoveSaved && key == SettingsKey::Saved) return false;
-    of(key).clear();
-    return true;
-  }
-
- private:
-  Values& of(SettingsKey key) {
-    switch (key) {
-      case SettingsKey::Internet:
-        return internet;
-      case SettingsKey::Saved:
-        return saved;
-      case SettingsKey::Relay:
-      default:
-        return record;
-    }
-  }
-};
+using fakes::dword;
+using fakes::FakeStore;
+using fakes::text;
+using fakes::Values;
 
 // What in.reg does to the browser's settings.
 void relaySwitchesOn(FakeStore& store) {

@@ -46,7 +46,6 @@ TEST(Reports, LaunchErrorsInPlainWords) {
                {5, texts::kErrorAccessDenied},
                {193, texts::kErrorNotAProgram},
                {740, texts::kErrorNeedsElevation},
-               {1223, texts::kErrorCancelled},
                {1234, L"系统错误 1234"}};
   for (const auto& c : cases) {
     const Lines said = lines(relay::reports::clientDidNotRun(kFolder + L"tor.exe", c.error));
