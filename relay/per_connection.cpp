@@ -49,18 +49,20 @@ std::wstring plainText(SettingsStore& settings, std::wstring_view name) {
                                                                                           : std::wstring();
 }
 
+void encodeConnection(std::vector<std::uint8_t>& out, const NamedConnection& c) {
+  putText(out, c.name);
+  putNumber(out, c.setting.flags);
+  putText(out, c.setting.scriptUrl);
+  putText(out, c.setting.server);
+  putText(out, c.setting.bypass);
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> encodeConnections(const std::vector<NamedConnection>& all) {
   std::vector<std::uint8_t> out;
   putNumber(out, static_cast<std::uint32_t>(all.size()));
-  for (const NamedConnection& c : all) {
-    putText(out, c.name);
-    putNumber(out, c.setting.flags);
-    putText(out, c.setting.scriptUrl);
-    putText(out, c.setting.server);
-    putText(out, c.setting.bypass);
-  }
+  for (const NamedConnection& c : all) encodeConnection(out, c);
   return out;
 }
 
@@ -83,13 +85,14 @@ bool decodeConnections(const std::vector<std::uint8_t>& data, std::vector<NamedC
 bool saveConnections(SettingsStore& settings, ConnectionStore& connections) {
   std::vector<std::wstring> names;
   if (!connections.names(names)) return false;
-  std::vector<NamedConnection> all;
+  RegistryValue kept{kBinary, {}};
+  putNumber(kept.data, static_cast<std::uint32_t>(names.size()));
   for (const std::wstring& name : names) {
     NamedConnection c{name, {}};
     if (!connections.query(name, c.setting)) return false;
-    all.push_back(std::move(c));
+    encodeConnection(kept.data, c);
   }
-  return settings.write(SettingsKey::Saved, kSavedConnections, {kBinary, encodeConnections(all)});
+  return settings.write(SettingsKey::Saved, kSavedConnections, kept);
 }
 
 RestoreResult restoreConnections(SettingsStore& settings, ConnectionStore& connections) {

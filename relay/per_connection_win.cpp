@@ -4,6 +4,8 @@
 #include <raserror.h>
 #include <wininet.h>
 
+#include <memory>
+
 #include "relay/settings_notice_win.h"
 
 namespace relay {
@@ -46,19 +48,20 @@ bool WinInetConnections::names(std::vector<std::wstring>& names) {
   win::Library ras(loadSystemLibrary(L"rasapi32.dll"));
   const auto enumEntries = function<EnumEntriesFn>(ras.get(), "RasEnumEntriesW");
   if (enumEntries == nullptr) return true;
-  std::vector<RASENTRYNAMEW> entries(1);
   DWORD bytes = sizeof(RASENTRYNAMEW);
   DWORD count = 0;
-  entries[0].dwSize = sizeof(RASENTRYNAMEW);
-  DWORD status = enumEntries(nullptr, nullptr, entries.data(), &bytes, &count);
-  if (status == ERROR_BUFFER_TOO_SMALL) {
-    entries.resize(bytes / sizeof(RASENTRYNAMEW) + 1);
-    for (RASENTRYNAMEW& entry : entries) entry.dwSize = sizeof(RASENTRYNAMEW);
-    bytes = static_cast<DWORD>(entries.size() * sizeof(RASENTRYNAMEW));
-    status = enumEntries(nullptr, nullptr, entries.data(), &bytes, &count);
+  std::unique_ptr<RASENTRYNAMEW[]> entries;
+  DWORD status = ERROR_BUFFER_TOO_SMALL;
+  // Twice at most: the first call tells the size when one entry is too few.
+  for (int attempt = 0; attempt < 2 && status == ERROR_BUFFER_TOO_SMALL; ++attempt) {
+    const DWORD capacity = bytes / sizeof(RASENTRYNAMEW) + 1;
+    entries.reset(new RASENTRYNAMEW[capacity]);
+    entries[0].dwSize = sizeof(RASENTRYNAMEW);
+    bytes = capacity * sizeof(RASENTRYNAMEW);
+    status = enumEntries(nullptr, nullptr, entries.get(), &bytes, &count);
   }
   if (status != ERROR_SUCCESS) return status == ERROR_CANNOT_OPEN_PHONEBOOK;
-  for (DWORD i = 0; i < count && i < entries.size(); ++i) names.emplace_back(entries[i].szEntryName);
+  for (DWORD i = 0; i < count; ++i) names.emplace_back(entries[i].szEntryName);
   return true;
 }
 

@@ -69,7 +69,6 @@ inline constexpr const wchar_t* kErrorNotAProgram = L"不是有效的 Windows �
 inline constexpr const wchar_t* kErrorNeedsElevation = L"需要管理员权限";
 inline constexpr const wchar_t* kErrorPathTooLong = L"路径超过 260 个字符，Windows 无法从这里启动程序";
 inline constexpr const wchar_t* kMoveToShorterPath = L"请把本程序的文件夹移到路径较短的地方，然后再启动代理。";
-inline constexpr const wchar_t* kErrorCancelled = L"启动被取消";
 inline constexpr const wchar_t* kErrorOther = L"系统错误 %";
 
 inline constexpr const wchar_t* kCaptionInformation = L"信息";
