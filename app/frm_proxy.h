@@ -68,7 +68,6 @@ class TFrmProxy final : public win::Form, private relay::HostWindow {
   static const ButtonBinding& binding(design::Command command);
   void onDrawItem(const DRAWITEMSTRUCT& item);
 
-  HWND launchOwner() const override { return hwnd(); }
   bool waitFor(HANDLE object, DWORD timeoutMs) override;
   void report(std::wstring_view text, relay::MessageKind kind) override;
 

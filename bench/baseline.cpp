@@ -1,10 +1,11 @@
 // The yardsticks for start-up, memory, idle and stop figures, built with the
 // program's own flags. By default the least a tray program with a start
 // message can do; with QUENVAR_BENCH_SAME_WORK it also does the work the
-// program must do: tor.exe launched hidden, in.reg imported and waited for,
-// the box; and on its stop button a process-only sweep of tor.exe, out.reg
-// imported and waited for, the box. It also lays out the usage text in the
-// program's 宋体 face, as the program's hidden main window must at start.
+// program must do: tor.exe launched without a console, in.reg imported by
+// reg.exe and waited for, the box; and on its stop button a process-only
+// sweep of tor.exe, out.reg imported and waited for, the box. It also lays out
+// the usage text in the program's 宋体 face, as the program's hidden main
+// window must at start.
 #include <windows.h>
 #include <shellapi.h>
 #ifdef QUENVAR_BENCH_SAME_WORK
@@ -44,37 +45,42 @@ void besideExe(wchar_t* out, const wchar_t* name) {
   lstrcpynW(slash, name, MAX_PATH - static_cast<int>(slash - out));
 }
 
-void launchClient(HWND owner) {
-  wchar_t path[MAX_PATH];
-  besideExe(path, kClient);
-  SHELLEXECUTEINFOW info{};
-  info.cbSize = sizeof info;
-  info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
-  info.hwnd = owner;
-  info.lpVerb = L"open";
-  info.lpFile = path;
-  info.nShow = SW_HIDE;
-  if (ShellExecuteExW(&info) && info.hProcess) CloseHandle(info.hProcess);
-}
-
-void importScript(const wchar_t* script) {
-  wchar_t editor[MAX_PATH];
-  GetWindowsDirectoryW(editor, MAX_PATH);
-  lstrcatW(editor, L"\\regedit.exe");
-  wchar_t path[MAX_PATH];
-  besideExe(path, script);
-  wchar_t line[MAX_PATH + 32] = L"regedit.exe /s \"";
-  lstrcatW(line, path);
-  lstrcatW(line, L"\"");
+// Started without a console, and waited for when asked to.
+void run(const wchar_t* program, wchar_t* line, const wchar_t* folder, DWORD waitMs) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = SW_HIDE;
   PROCESS_INFORMATION info{};
-  if (!CreateProcessW(editor, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) return;
+  if (!CreateProcessW(program, line, nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, folder, &startup, &info)) {
+    return;
+  }
   CloseHandle(info.hThread);
-  WaitForSingleObject(info.hProcess, 15000);
+  if (waitMs) WaitForSingleObject(info.hProcess, waitMs);
   CloseHandle(info.hProcess);
+}
+
+void launchClient(HWND) {
+  wchar_t path[MAX_PATH];
+  besideExe(path, kClient);
+  wchar_t folder[MAX_PATH];
+  besideExe(folder, L"");
+  wchar_t line[MAX_PATH + 2] = L"\"";
+  lstrcatW(line, path);
+  lstrcatW(line, L"\"");
+  run(path, line, folder, 0);
+}
+
+void importScript(const wchar_t* script) {
+  wchar_t tool[MAX_PATH];
+  GetSystemDirectoryW(tool, MAX_PATH);
+  lstrcatW(tool, L"\\reg.exe");
+  wchar_t path[MAX_PATH];
+  besideExe(path, script);
+  wchar_t line[MAX_PATH + 32] = L"reg.exe import \"";
+  lstrcatW(line, path);
+  lstrcatW(line, L"\"");
+  run(tool, line, nullptr, 15000);
 }
 
 // Measures the usage text a character at a time, as wrapping Chinese text

@@ -252,7 +252,7 @@ class Bench:
         return os.path.join(self.folder(k, files), EXE[k])
 
     def clean(self):
-        for name in list(EXE.values()) + [CLIENT, "regedit.exe"]:
+        for name in list(EXE.values()) + [CLIENT, "reg.exe"]:
             self.driver.call("killname", name)
 
     def startup(self):

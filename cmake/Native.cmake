@@ -77,6 +77,12 @@ endif()
 
 # The release exe: hardened header, and the same bytes from every build.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+# A real browser given the shipped in.reg's proxy setting.
+add_test(NAME browser.chromium_socks
+  COMMAND ${Python3_EXECUTABLE} -B ${CMAKE_SOURCE_DIR}/tests/browser/chromium_socks_test.py
+          ${CMAKE_SOURCE_DIR}/resources/in.reg)
+set_tests_properties(browser.chromium_socks PROPERTIES TIMEOUT 240 LABELS browser)
 add_test(NAME release.pe_header
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/release/check_pe.py
           ${CMAKE_BINARY_DIR}/win-i686/quenvar.exe ${CMAKE_BINARY_DIR}/win-x86_64/quenvar.exe)

@@ -21,9 +21,12 @@ set(QUENVAR_CORE_SOURCES
   skin/skin_values.cpp
   relay/controller.cpp
   relay/helper_search.cpp
+  relay/loader_status.cpp
   relay/process_name.cpp
   relay/process_sweep.cpp
+  relay/per_connection.cpp
   relay/proxy_backup.cpp
+  relay/proxy_server.cpp
   relay/registry_script.cpp
   relay/reports.cpp
   resources/usage_text.cpp
@@ -48,6 +51,7 @@ set(QUENVAR_WIN_SOURCES
   skin/skin_data_win.cpp
   skin/skin_painters_win.cpp
   relay/launcher_win.cpp
+  relay/per_connection_win.cpp
   relay/settings_notice_win.cpp
   relay/settings_store_win.cpp
   relay/system_host_win.cpp

@@ -54,6 +54,7 @@ bool Controller::startSteps(const std::wstring& client, const std::wstring& inSc
     host_.releaseClient();
     return false;
   }
+  if (import.ok()) host_.settleRelaySetting();
   if (import.ok() && !host_.proxySwitchedOn()) import.status = ImportResult::Status::NoEffect;
   if (!import.ok()) {
     host_.endLaunchedClient();
@@ -75,11 +76,19 @@ bool Controller::startSteps(const std::wstring& client, const std::wstring& inSc
   return true;
 }
 
-// The stop's way back: out.reg, then the user's own values over it. Counts
-// as a stop under way, so that a stop asked for meanwhile does not run twice.
+// The stop's way back: out.reg, then the user's own values over it; nothing
+// when the settings are no longer the relay's (the user's own since, or put
+// back by another stop). Counts as a stop under way, so that a stop asked for
+// meanwhile does not run twice.
 SwitchBack Controller::switchBack() {
   busy_ = Busy::Stopping;
   SwitchBack back;
+  if (!host_.relaySettingInPlace()) {
+    host_.forgetRelaySetting();
+    back.leftAlone = true;
+    busy_ = Busy::No;
+    return back;
+  }
   const std::optional<std::wstring> outScript = host_.findScript(Script::Out);
   back.outScriptFound = outScript.has_value();
   if (outScript) {

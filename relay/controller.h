@@ -22,7 +22,7 @@ struct ImportResult {
   // NoEffect: imported, yet the browser is not switched to the relay.
   enum class Status { Imported, Failed, TimedOut, NotRun, NotAScript, NoEffect };
   Status status = Status::NotRun;
-  std::uint32_t code = 0;  // the editor's exit code, or the system's error when not run
+  std::uint32_t code = 0;  // the import tool's exit code, or the system's error when not run
   bool ok() const { return status == Status::Imported; }
 };
 
@@ -36,6 +36,7 @@ struct SwitchBack {
   bool outScriptFound = false;
   ImportResult outImport;
   RestoreResult restore = RestoreResult::NothingSaved;
+  bool leftAlone = false;  // the settings were the user's already: nothing was changed
 };
 
 struct SweepResult {
@@ -67,6 +68,12 @@ class Host {
 
   // The browser's settings point at a proxy or a proxy script.
   virtual bool proxySwitchedOn() = 0;
+  // After in.reg: every connection follows what it set, recorded as the relay's setting.
+  virtual void settleRelaySetting() = 0;
+  // The settings are still the relay's (see relaySettingInPlace in proxy_backup.h).
+  virtual bool relaySettingInPlace() = 0;
+  // The settings are the user's: drops the kept copy and the record.
+  virtual void forgetRelaySetting() = 0;
 
   virtual SweepResult endClientProcesses() = 0;
   virtual SaveResult saveUserSettings() = 0;

@@ -1,9 +1,12 @@
 #include "relay/helper_search.h"
 
+#include <initializer_list>
+
 namespace relay {
 namespace {
 
 constexpr std::wstring_view kClientFile = L"tor.exe";
+constexpr std::wstring_view kClientBundle = L"tor\\tor.exe";
 
 bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
@@ -36,10 +39,17 @@ std::wstring joinPath(std::wstring_view folder, std::wstring_view name) {
   return path;
 }
 
+std::wstring folderOf(std::wstring_view path) {
+  const std::size_t cut = path.find_last_of(L"\\/");
+  return cut == std::wstring_view::npos ? std::wstring() : std::wstring(path.substr(0, cut + 1));
+}
+
 std::optional<std::wstring> findClient(const ProgramPlace& place, FileSystem& files) {
   if (isAbsolute(place.folder)) {
-    std::wstring beside = joinPath(place.folder, kClientFile);
-    if (usableClient(beside, place, files)) return beside;
+    for (std::wstring_view name : {kClientFile, kClientBundle}) {
+      std::wstring beside = joinPath(place.folder, name);
+      if (usableClient(beside, place, files)) return beside;
+    }
   }
   std::wstring_view rest = place.searchPath;
   while (!rest.empty()) {
@@ -60,8 +70,8 @@ std::optional<std::wstring> findScript(const ProgramPlace& place, std::wstring_v
   return path;
 }
 
-std::wstring silentImportCommandLine(std::wstring_view script) {
-  std::wstring line = L"regedit.exe /s \"";
+std::wstring importCommandLine(std::wstring_view script) {
+  std::wstring line = L"reg.exe import \"";
   line += script;
   line += L'"';
   return line;

@@ -24,16 +24,20 @@ struct ProgramPlace {
 };
 
 std::wstring joinPath(std::wstring_view folder, std::wstring_view name);
+// The folder part of a full path, with its final backslash.
+std::wstring folderOf(std::wstring_view path);
 
-// The relay client: the file tor.exe beside the program, else the first on the
-// search path. Never a relative folder (that would be the current directory),
-// never a folder called tor.exe, never the program itself under that name.
+// The relay client: the file tor.exe beside the program, else tor\tor.exe
+// beside it (the client's own bundle keeps its DLLs there), else the first on
+// the search path. Never a relative folder (that would be the current
+// directory), never a folder called tor.exe, never the program itself under
+// that name.
 std::optional<std::wstring> findClient(const ProgramPlace& place, FileSystem& files);
 
 // A registry script: only the one beside the program.
 std::optional<std::wstring> findScript(const ProgramPlace& place, std::wstring_view name, FileSystem& files);
 
-// The registry editor's command line for a silent import of `script`.
-std::wstring silentImportCommandLine(std::wstring_view script);
+// The registry console tool's command line that imports `script`.
+std::wstring importCommandLine(std::wstring_view script);
 
 }  // namespace relay

@@ -1,13 +1,15 @@
 #include "relay/launcher_win.h"
 
-#include <shellapi.h>
-
 #include "win/system_win.h"
 
 namespace relay {
 namespace {
 
-constexpr const wchar_t* kRegistryEditor = L"\\regedit.exe";
+// The console tool runs with the caller's rights; the editor asks for the
+// highest ones, which an administrator under UAC cannot get silently. A
+// 32-bit program asking for System32 is given SysWOW64's copy: the same
+// import for the current user's keys.
+constexpr const wchar_t* kRegistryTool = L"\\reg.exe";
 constexpr const wchar_t* kSearchPathVariable = L"PATH";
 constexpr DWORD kEndWaitMs = 5000;
 
@@ -20,11 +22,11 @@ std::wstring environmentVariable(const wchar_t* name) {
   return value;
 }
 
-std::wstring registryEditor() {
-  wchar_t windows[MAX_PATH];
-  const UINT n = GetWindowsDirectoryW(windows, MAX_PATH);
+std::wstring registryTool() {
+  wchar_t system[MAX_PATH];
+  const UINT n = GetSystemDirectoryW(system, MAX_PATH);
   if (n == 0 || n >= MAX_PATH) return {};
-  return std::wstring(windows, n) + kRegistryEditor;
+  return std::wstring(system, n) + kRegistryTool;
 }
 
 bool fileIdentity(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
@@ -59,42 +61,46 @@ ProgramPlace programPlace() {
   return place;
 }
 
-LaunchResult launchClient(HWND owner, const std::wstring& path, win::KernelHandle& process) {
-  SHELLEXECUTEINFOW info{};
-  info.cbSize = sizeof info;
-  // The process is wanted; a failure is ours to report, not the shell's.
-  info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
-  info.hwnd = owner;
-  info.lpVerb = L"open";
-  info.lpFile = path.c_str();
-  info.nShow = SW_HIDE;
-  if (!ShellExecuteExW(&info)) return {false, GetLastError()};
+LaunchResult launchClient(const std::wstring& path, win::KernelHandle& process) {
+  std::wstring commandLine = L"\"" + path + L"\"";
+  const std::wstring folder = folderOf(path);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_HIDE;
+  PROCESS_INFORMATION info{};
+  // No console for a console client, also where another terminal is the default.
+  if (!CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                      folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
+    return {false, GetLastError()};
+  }
+  win::KernelHandle thread(info.hThread);
   process.reset(info.hProcess);
   return {true, 0};
 }
 
 ClientStatus clientStatus(const win::KernelHandle& process) {
   DWORD code = 0;
-  // No process to look at (the shell started it some other way): assume it runs.
+  // No process to look at: assume it runs.
   if (!process.valid() || !GetExitCodeProcess(process.get(), &code) || code == STILL_ACTIVE) return {true, 0};
   return {false, code};
 }
 
 win::KernelHandle startImport(const std::wstring& script, DWORD& error) {
   error = 0;
-  const std::wstring editor = registryEditor();
-  if (editor.empty()) {
+  const std::wstring tool = registryTool();
+  if (tool.empty()) {
     error = ERROR_PATH_NOT_FOUND;
     return {};
   }
-  std::wstring commandLine = silentImportCommandLine(script);
+  std::wstring commandLine = importCommandLine(script);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = SW_HIDE;
   PROCESS_INFORMATION info{};
-  if (!CreateProcessW(editor.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                      &info)) {
+  if (!CreateProcessW(tool.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                      &startup, &info)) {
     error = GetLastError();
     return {};
   }
@@ -102,14 +108,14 @@ win::KernelHandle startImport(const std::wstring& script, DWORD& error) {
   return win::KernelHandle(info.hProcess);
 }
 
-ImportResult importOutcome(const win::KernelHandle& editor, bool finished) {
+ImportResult importOutcome(const win::KernelHandle& tool, bool finished) {
   if (!finished) {
-    TerminateProcess(editor.get(), 1);
-    WaitForSingleObject(editor.get(), kEndWaitMs);
+    TerminateProcess(tool.get(), 1);
+    WaitForSingleObject(tool.get(), kEndWaitMs);
     return {ImportResult::Status::TimedOut, 0};
   }
   DWORD code = 0;
-  if (!GetExitCodeProcess(editor.get(), &code)) return {ImportResult::Status::Failed, GetLastError()};
+  if (!GetExitCodeProcess(tool.get(), &code)) return {ImportResult::Status::Failed, GetLastError()};
   return {code == 0 ? ImportResult::Status::Imported : ImportResult::Status::Failed, code};
 }
 

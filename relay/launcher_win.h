@@ -20,15 +20,17 @@ class SystemFileSystem final : public FileSystem {
 // The program's own folder and file, and the system search path.
 ProgramPlace programPlace();
 
-// Starts the client hidden through the shell's "open" verb and keeps its process.
-LaunchResult launchClient(HWND owner, const std::wstring& path, win::KernelHandle& process);
+// Starts the client as a program, by its full path, without a console window
+// and in its own folder, and keeps its process. Not through the shell: that
+// would ask about a downloaded file, and wait on the answer.
+LaunchResult launchClient(const std::wstring& path, win::KernelHandle& process);
 ClientStatus clientStatus(const win::KernelHandle& process);
 
-// Starts the registry editor (the one in the Windows folder) on a silent import.
+// Starts the system's registry console tool on an import, without a console.
 // Returns no process and sets `error` when it could not be run.
 win::KernelHandle startImport(const std::wstring& script, DWORD& error);
 // What became of an import once waited for; one still running is ended, so
 // that it cannot land later, out of order.
-ImportResult importOutcome(const win::KernelHandle& editor, bool finished);
+ImportResult importOutcome(const win::KernelHandle& tool, bool finished);
 
 }  // namespace relay

@@ -1,56 +1,129 @@
 #include "relay/proxy_backup.h"
 
+#include <string>
+
+#include "relay/proxy_server.h"
+
 namespace relay {
 namespace {
 
 using Read = SettingsStore::Read;
 
 constexpr std::uint32_t kDword = 4;  // REG_DWORD
+constexpr std::uint32_t kString = 1;  // REG_SZ
+constexpr std::uint32_t kExpandString = 2;  // REG_EXPAND_SZ
 
-bool copyComplete(SettingsStore& store, Read& result) {
+bool complete(SettingsStore& store, SettingsKey key, Read& result) {
   RegistryValue mark;
-  result = store.read(SettingsKey::Saved, kSavedMark, mark);
+  result = store.read(key, kSavedMark, mark);
   return result == Read::Present;
 }
 
-}  // namespace
+bool dwordOn(const RegistryValue& value) {
+  return value.type == kDword && value.data.size() == 4 &&
+         (value.data[0] | value.data[1] | value.data[2] | value.data[3]) != 0;
+}
 
-SaveResult saveUserSettings(SettingsStore& store) {
-  Read markRead;
-  if (copyComplete(store, markRead)) return SaveResult::AlreadySaved;
-  if (markRead == Read::Failed || !store.removeSaved()) return SaveResult::Failed;
+// Copies the four values from one key to another, absent ones as absent, and
+// marks the copy complete.
+bool copyValues(SettingsStore& store, SettingsKey from, SettingsKey to) {
   for (std::wstring_view name : kProxyValues) {
     RegistryValue value;
-    switch (store.read(SettingsKey::Internet, name, value)) {
+    switch (store.read(from, name, value)) {
       case Read::Present:
-        if (!store.write(SettingsKey::Saved, name, value)) return SaveResult::Failed;
+        if (!store.write(to, name, value)) return false;
         break;
       case Read::Absent:
         break;
       case Read::Failed:
-        return SaveResult::Failed;
+        return false;
     }
   }
   const RegistryValue mark{kDword, {1, 0, 0, 0}};
-  return store.write(SettingsKey::Saved, kSavedMark, mark) ? SaveResult::Saved : SaveResult::Failed;
+  return store.write(to, kSavedMark, mark);
+}
+
+bool sameValues(SettingsStore& store, SettingsKey a, SettingsKey b) {
+  for (std::wstring_view name : kProxyValues) {
+    RegistryValue first;
+    RegistryValue second;
+    const Read readFirst = store.read(a, name, first);
+    const Read readSecond = store.read(b, name, second);
+    if (readFirst == Read::Failed || readSecond == Read::Failed || readFirst != readSecond) return false;
+    if (readFirst == Read::Present && !(first == second)) return false;
+  }
+  return true;
+}
+
+// The proxy is on and sends something to the relay's address, in any form.
+bool pointsAtRelay(SettingsStore& store) {
+  RegistryValue server;
+  return proxyEnabled(store) && store.read(SettingsKey::Internet, L"ProxyServer", server) == Read::Present &&
+         namesAddress(stringValue(server), kRelayAddress);
+}
+
+// The kept copy still stands for the user's setting: the relay's is in place.
+bool copyStillStands(SettingsStore& store) {
+  Read recordRead;
+  if (complete(store, SettingsKey::Relay, recordRead)) return sameValues(store, SettingsKey::Internet, SettingsKey::Relay);
+  return pointsAtRelay(store);
+}
+
+}  // namespace
+
+std::wstring stringValue(const RegistryValue& value) {
+  std::wstring s;
+  if (value.type != kString && value.type != kExpandString) return s;
+  for (std::size_t i = 0; i + 1 < value.data.size(); i += 2) {
+    const wchar_t c = static_cast<wchar_t>(value.data[i] | (value.data[i + 1] << 8));
+    if (c == 0) break;
+    s += c;
+  }
+  return s;
+}
+
+bool proxyEnabled(SettingsStore& store) {
+  RegistryValue enable;
+  return store.read(SettingsKey::Internet, L"ProxyEnable", enable) == Read::Present && dwordOn(enable);
+}
+
+SaveResult saveUserSettings(SettingsStore& store) {
+  Read markRead;
+  if (complete(store, SettingsKey::Saved, markRead) && copyStillStands(store)) return SaveResult::AlreadySaved;
+  if (markRead == Read::Failed || !forgetRelaySetting(store)) return SaveResult::Failed;
+  if (pointsAtRelay(store)) return SaveResult::RelayLeftOver;
+  return copyValues(store, SettingsKey::Internet, SettingsKey::Saved) ? SaveResult::Saved : SaveResult::Failed;
+}
+
+bool recordRelaySetting(SettingsStore& store) {
+  return store.clear(SettingsKey::Relay) && copyValues(store, SettingsKey::Internet, SettingsKey::Relay);
+}
+
+bool relaySettingInPlace(SettingsStore& store) {
+  Read recordRead;
+  if (complete(store, SettingsKey::Relay, recordRead)) return sameValues(store, SettingsKey::Internet, SettingsKey::Relay);
+  Read markRead;
+  // A key that cannot be read: better the stop's way back than the relay left on.
+  return complete(store, SettingsKey::Saved, markRead) || recordRead == Read::Failed || markRead == Read::Failed;
+}
+
+bool forgetRelaySetting(SettingsStore& store) {
+  const bool copyGone = store.clear(SettingsKey::Saved);
+  return store.clear(SettingsKey::Relay) && copyGone;
 }
 
 bool proxySwitchedOn(SettingsStore& store) {
-  RegistryValue enable;
-  if (store.read(SettingsKey::Internet, L"ProxyEnable", enable) == Read::Present && enable.type == kDword &&
-      enable.data.size() == 4 && (enable.data[0] | enable.data[1] | enable.data[2] | enable.data[3]) != 0) {
-    return true;
-  }
+  if (proxyEnabled(store)) return true;
   RegistryValue script;
-  // A string of one terminating zero (two bytes) is empty.
-  return store.read(SettingsKey::Internet, L"AutoConfigURL", script) == Read::Present && script.data.size() > 2 &&
-         (script.data[0] != 0 || script.data[1] != 0);
+  return store.read(SettingsKey::Internet, L"AutoConfigURL", script) == Read::Present && !stringValue(script).empty();
 }
 
 RestoreResult restoreUserSettings(SettingsStore& store) {
   Read markRead;
-  if (!copyComplete(store, markRead)) {
-    return markRead == Read::Failed ? RestoreResult::Failed : RestoreResult::NothingSaved;
+  if (!complete(store, SettingsKey::Saved, markRead)) {
+    if (markRead == Read::Failed) return RestoreResult::Failed;
+    store.clear(SettingsKey::Relay);
+    return RestoreResult::NothingSaved;
   }
   bool whole = true;
   for (std::wstring_view name : kProxyValues) {
@@ -69,7 +142,7 @@ RestoreResult restoreUserSettings(SettingsStore& store) {
   }
   if (!whole) return RestoreResult::Failed;
   // A copy left behind holds the values now in place: harmless.
-  store.removeSaved();
+  forgetRelaySetting(store);
   return RestoreResult::Restored;
 }
 

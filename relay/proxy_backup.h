@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,9 +14,9 @@ struct RegistryValue {
   bool operator==(const RegistryValue&) const = default;
 };
 
-// Where the browser's settings live, and where the user's own are kept while
-// the relay has them switched.
-enum class SettingsKey { Internet, Saved };
+// Where the browser's settings live, where the user's own are kept while the
+// relay has them switched, and the record of what the last start put in place.
+enum class SettingsKey { Internet, Saved, Relay };
 
 class SettingsStore {
  public:
@@ -24,8 +25,8 @@ class SettingsStore {
   virtual bool write(SettingsKey key, std::wstring_view name, const RegistryValue& value) = 0;
   // True also when the value was not there.
   virtual bool remove(SettingsKey key, std::wstring_view name) = 0;
-  // Removes the saved copy whole; true also when there was none.
-  virtual bool removeSaved() = 0;
+  // Removes one of the program's keys (Saved, Relay) whole; true also when there was none.
+  virtual bool clear(SettingsKey key) = 0;
 
  protected:
   ~SettingsStore() = default;
@@ -34,21 +35,38 @@ class SettingsStore {
 // The values the registry scripts touch.
 inline constexpr std::array<std::wstring_view, 4> kProxyValues = {L"ProxyEnable", L"ProxyServer", L"ProxyOverride",
                                                                   L"AutoConfigURL"};
-// Written last: a copy without it was cut short and is not the user's.
+// Written last: a copy or record without it was cut short and does not count.
 inline constexpr std::wstring_view kSavedMark = L"SavedCopyComplete";
 
-enum class SaveResult { Saved, AlreadySaved, Failed };
+// RelayLeftOver: the values in place already point at the relay (left by a
+// crash, maybe of an older version): they are not the user's, none are kept.
+enum class SaveResult { Saved, AlreadySaved, RelayLeftOver, Failed };
 enum class RestoreResult { Restored, NothingSaved, Failed };
 
-// Keeps the user's values (absent ones as absent) unless a copy is kept
-// already: after a crash the values in place are the relay's, not the user's.
+// A string value's text; empty for any other type.
+std::wstring stringValue(const RegistryValue& value);
+// ProxyEnable is a DWORD other than 0.
+bool proxyEnabled(SettingsStore& store);
+
+// Keeps the user's values (absent ones as absent). A copy kept already stays
+// while the relay's setting is still in place (after a crash the values are
+// the relay's, not the user's); once the user has set something else it is
+// dropped and the new setting kept instead.
 SaveResult saveUserSettings(SettingsStore& store);
+// Records the values now in place as the relay's, once a start has put them there.
+bool recordRelaySetting(SettingsStore& store);
+// The stop's rule: the settings are the relay's while they are exactly what
+// the last start recorded, or, with no record, while a copy is kept (a start
+// cut short before its record, or a copy of an older version).
+bool relaySettingInPlace(SettingsStore& store);
+// The settings are the user's: the copy and the record are stale.
+bool forgetRelaySetting(SettingsStore& store);
 // The browser goes through a proxy server or a proxy script: what in.reg is
 // there to bring about.
 bool proxySwitchedOn(SettingsStore& store);
 
 // Puts the kept values back exactly, deletes the ones that were absent, then
-// drops the copy. On failure the copy stays for the next stop.
+// drops the copy and the record. On failure the copy stays for the next stop.
 RestoreResult restoreUserSettings(SettingsStore& store);
 
 }  // namespace relay

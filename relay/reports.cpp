@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <iterator>
 
+#include "relay/loader_status.h"
 #include "resources/texts.h"
 
 namespace relay::reports {
@@ -27,13 +28,18 @@ std::wstring fill(std::wstring_view pattern, std::initializer_list<std::wstring_
 }
 
 // By hand: the library's formatting would pull its whole printf into the exe.
-std::wstring number(std::uint32_t n) {
-  wchar_t digits[10];
+// Hexadecimal numbers are written as Windows writes status codes: 0xC0000135.
+std::wstring number(std::uint32_t n, std::uint32_t base = 10) {
+  wchar_t digits[12];
   std::size_t count = 0;
   do {
-    digits[count++] = static_cast<wchar_t>(L'0' + n % 10);
-    n /= 10;
-  } while (n != 0);
+    digits[count++] = L"0123456789ABCDEF"[n % base];
+    n /= base;
+  } while (n != 0 || (base == 16 && count < 8));
+  if (base == 16) {
+    digits[count++] = L'x';
+    digits[count++] = L'0';
+  }
   return std::wstring(std::make_reverse_iterator(digits + count), std::make_reverse_iterator(digits));
 }
 
@@ -63,6 +69,8 @@ std::wstring errorReason(std::uint32_t error) {
       return texts::kErrorNotAProgram;
     case 740:  // ERROR_ELEVATION_REQUIRED
       return texts::kErrorNeedsElevation;
+    case 206:  // ERROR_FILENAME_EXCED_RANGE
+      return texts::kErrorPathTooLong;
     default:
       return fill(texts::kErrorOther, {number(error)});
   }
@@ -86,10 +94,11 @@ std::wstring importProblem(std::wstring_view name, const ImportResult& import) {
 }
 
 bool browserRestored(const SwitchBack& back) {
-  return back.restore == RestoreResult::Restored || (back.outScriptFound && back.outImport.ok());
+  return back.leftAlone || back.restore == RestoreResult::Restored || (back.outScriptFound && back.outImport.ok());
 }
 
 std::wstring_view browserState(const SwitchBack& back) {
+  if (back.leftAlone) return texts::kBrowserUnchanged;
   if (back.restore == RestoreResult::Restored) return texts::kBrowserRestored;
   if (!back.outScriptFound || !back.outImport.ok()) return texts::kBrowserNotRestored;
   return back.restore == RestoreResult::Failed ? texts::kBrowserProxyOffNotYours : texts::kBrowserProxyOff;
@@ -126,8 +135,13 @@ std::wstring inScriptBroken(std::wstring_view path) {
 }
 
 std::wstring clientDidNotRun(std::wstring_view path, std::uint32_t error) {
-  return (Lines() << texts::kStartFailed << std::wstring(texts::kClientDidNotRun) + errorReason(error) << path
-                  << texts::kCheckClient << texts::kBrowserUnchanged)
+  // Past MAX_PATH, Windows reports a folder it cannot start a program in as
+  // missing or invalid (267, ERROR_DIRECTORY): the length is the reason.
+  constexpr std::size_t kMaxPath = 260;
+  const bool tooLong = path.size() >= kMaxPath && (error == 3 || error == 206 || error == 267);
+  return (Lines() << texts::kStartFailed
+                  << std::wstring(texts::kClientDidNotRun) + (tooLong ? texts::kErrorPathTooLong : errorReason(error))
+                  << path << (tooLong ? texts::kMoveToShorterPath : texts::kCheckClient) << texts::kBrowserUnchanged)
       .take();
 }
 
@@ -146,17 +160,22 @@ std::wstring inImportFailed(std::wstring_view path, const ImportResult& import, 
 std::wstring clientEnded(std::wstring_view path, std::uint32_t exitCode, std::wstring_view programFolder,
                          const SwitchBack& back) {
   Lines lines;
-  lines << texts::kStartFailed << fill(texts::kClientEndedAtOnce, {number(exitCode)}) << path
-        << texts::kCheckClientRuns;
+  if (const LoaderStatus* status = loaderStatus(exitCode)) {
+    lines << texts::kStartFailed << fill(texts::kClientCouldNotLoad, {status->reason, number(exitCode, 16)}) << path
+          << status->advice;
+  } else {
+    lines << texts::kStartFailed << fill(texts::kClientEndedAtOnce, {number(exitCode)}) << path
+          << texts::kCheckClientRuns;
+  }
   undoProblems(lines, programFolder, back);
   return (lines << browserState(back)).take();
 }
 
 std::wstring stopTrouble(const SweepResult& sweep, std::wstring_view programFolder, const SwitchBack& back) {
   const bool clientsLeft = !sweep.listed || sweep.notEnded > 0;
-  const bool outMissing = !back.outScriptFound && back.restore != RestoreResult::Restored;
-  const bool importTrouble = back.outScriptFound && !back.outImport.ok();
-  const bool restoreTrouble = back.restore == RestoreResult::Failed;
+  const bool outMissing = !back.leftAlone && !back.outScriptFound && back.restore != RestoreResult::Restored;
+  const bool importTrouble = !back.leftAlone && back.outScriptFound && !back.outImport.ok();
+  const bool restoreTrouble = !back.leftAlone && back.restore == RestoreResult::Failed;
   if (!clientsLeft && !outMissing && !importTrouble && !restoreTrouble) return {};
 
   Lines lines;

@@ -15,7 +15,8 @@ constexpr DWORD kRefresh = 37;          // INTERNET_OPTION_REFRESH
 
 using SetOptionFn = BOOL(WINAPI*)(void*, DWORD, void*, DWORD);
 
-// From the system folder only, never from beside the program.
+}  // namespace
+
 HMODULE loadSystemLibrary(const wchar_t* name) {
   wchar_t folder[MAX_PATH];
   const UINT n = GetSystemDirectoryW(folder, MAX_PATH);
@@ -25,8 +26,6 @@ HMODULE loadSystemLibrary(const wchar_t* name) {
   path += name;
   return LoadLibraryW(path.c_str());
 }
-
-}  // namespace
 
 void announceInternetSettingsChanged() {
   // Loaded only here: start-up need not pay for WinINet.

@@ -12,8 +12,19 @@ namespace {
 constexpr const wchar_t* kInternetSettings = L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
 constexpr const wchar_t* kProgramKey = L"Software\\Quenvar";
 constexpr const wchar_t* kSavedKey = L"Software\\Quenvar\\SavedProxySettings";
+constexpr const wchar_t* kRelayKey = L"Software\\Quenvar\\RelaySetting";
 
-const wchar_t* path(SettingsKey key) { return key == SettingsKey::Internet ? kInternetSettings : kSavedKey; }
+const wchar_t* path(SettingsKey key) {
+  switch (key) {
+    case SettingsKey::Internet:
+      return kInternetSettings;
+    case SettingsKey::Saved:
+      return kSavedKey;
+    case SettingsKey::Relay:
+    default:
+      return kRelayKey;
+  }
+}
 
 LSTATUS open(SettingsKey key, REGSAM access, win::RegistryKey& opened) {
   HKEY handle = nullptr;
@@ -74,8 +85,9 @@ bool RegistrySettingsStore::remove(SettingsKey key, std::wstring_view name) {
   return removed == ERROR_SUCCESS || gone(removed);
 }
 
-bool RegistrySettingsStore::removeSaved() {
-  const LSTATUS status = RegDeleteKeyW(HKEY_CURRENT_USER, kSavedKey);
+bool RegistrySettingsStore::clear(SettingsKey key) {
+  if (key == SettingsKey::Internet) return false;
+  const LSTATUS status = RegDeleteKeyW(HKEY_CURRENT_USER, path(key));
   // The program's key goes too once it is empty; it holds nothing else.
   RegDeleteKeyW(HKEY_CURRENT_USER, kProgramKey);
   return status == ERROR_SUCCESS || gone(status);

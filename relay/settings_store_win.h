@@ -11,7 +11,7 @@ class RegistrySettingsStore final : public SettingsStore {
   Read read(SettingsKey key, std::wstring_view name, RegistryValue& value) override;
   bool write(SettingsKey key, std::wstring_view name, const RegistryValue& value) override;
   bool remove(SettingsKey key, std::wstring_view name) override;
-  bool removeSaved() override;
+  bool clear(SettingsKey key) override;
 };
 
 }  // namespace relay

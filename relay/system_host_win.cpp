@@ -1,5 +1,6 @@
 #include "relay/system_host_win.h"
 
+#include "relay/per_connection_win.h"
 #include "relay/process_sweep.h"
 #include "relay/registry_script.h"
 #include "relay/settings_notice_win.h"
@@ -30,7 +31,7 @@ bool SystemHost::isRegistryScript(const std::wstring& path) {
   return ReadFile(file.get(), head, sizeof head, &got, nullptr) && looksLikeRegistryScript(head, got);
 }
 
-LaunchResult SystemHost::launchClient(const std::wstring& path) { return relay::launchClient(window_.launchOwner(), path, client_); }
+LaunchResult SystemHost::launchClient(const std::wstring& path) { return relay::launchClient(path, client_); }
 
 ClientStatus SystemHost::clientStatus() { return relay::clientStatus(client_); }
 
@@ -43,12 +44,12 @@ void SystemHost::releaseClient() { client_.reset(); }
 
 ImportResult SystemHost::importScript(const std::wstring& path) {
   DWORD error = 0;
-  const win::KernelHandle editor = startImport(path, error);
-  if (!editor.valid()) return {ImportResult::Status::NotRun, error};
-  importInFlight_ = editor.get();
-  const bool finished = window_.waitFor(editor.get(), kImportTimeoutMs);
+  const win::KernelHandle tool = startImport(path, error);
+  if (!tool.valid()) return {ImportResult::Status::NotRun, error};
+  importInFlight_ = tool.get();
+  const bool finished = window_.waitFor(tool.get(), kImportTimeoutMs);
   importInFlight_ = nullptr;
-  return importOutcome(editor, finished);
+  return importOutcome(tool, finished);
 }
 
 void SystemHost::finishImportInFlight() {
@@ -57,16 +58,50 @@ void SystemHost::finishImportInFlight() {
   if (!window_.waitFor(importInFlight_, kImportTimeoutMs)) TerminateProcess(importInFlight_, 1);
 }
 
-bool SystemHost::proxySwitchedOn() { return relay::proxySwitchedOn(settings_); }
+// As WinINet sees it, where it can tell.
+bool SystemHost::proxySwitchedOn() {
+  WinInetConnections connections;
+  bool on = false;
+  return connectionSwitchedOn(connections, on) ? on : relay::proxySwitchedOn(settings_);
+}
+
+void SystemHost::settleRelaySetting() {
+  WinInetConnections connections;
+  followPlainValues(settings_, connections, proxyEnabled(settings_));
+  relay::recordRelaySetting(settings_);
+}
+
+bool SystemHost::relaySettingInPlace() { return relay::relaySettingInPlace(settings_); }
+
+void SystemHost::forgetRelaySetting() { relay::forgetRelaySetting(settings_); }
 
 SweepResult SystemHost::endClientProcesses() {
   ToolHelpProcessList processes;
   return relay::endClientProcesses(processes, GetCurrentProcessId());
 }
 
-SaveResult SystemHost::saveUserSettings() { return relay::saveUserSettings(settings_); }
+SaveResult SystemHost::saveUserSettings() {
+  const SaveResult saved = relay::saveUserSettings(settings_);
+  if (saved != SaveResult::Saved) return saved;
+  WinInetConnections connections;
+  if (saveConnections(settings_, connections)) return saved;
+  relay::forgetRelaySetting(settings_);
+  return SaveResult::Failed;
+}
 
-RestoreResult SystemHost::restoreUserSettings() { return relay::restoreUserSettings(settings_); }
+// Each connection's own setting first, then the plain values over it, exactly.
+// A copy without the connections' (an older version's) has them follow the
+// plain values, as also where nothing was kept and out.reg alone switched off.
+RestoreResult SystemHost::restoreUserSettings() {
+  WinInetConnections connections;
+  const RestoreResult own = restoreConnections(settings_, connections);
+  if (own == RestoreResult::Failed) return own;
+  const RestoreResult plain = relay::restoreUserSettings(settings_);
+  if (own == RestoreResult::NothingSaved && plain != RestoreResult::Failed) {
+    followPlainValues(settings_, connections, false);
+  }
+  return plain;
+}
 
 void SystemHost::announceSettingsChanged() { announceInternetSettingsChanged(); }
 

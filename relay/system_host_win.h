@@ -13,8 +13,6 @@ namespace relay {
 // What the steps need of the program around them.
 class HostWindow {
  public:
-  // The owner of the client's launch.
-  virtual HWND launchOwner() const = 0;
   // Waits for a kernel object, bounded, with the program's messages handled.
   virtual bool waitFor(HANDLE object, DWORD timeoutMs) = 0;
   // Modal: returns when the user has dismissed the box.
@@ -40,6 +38,9 @@ class SystemHost final : public Host {
   ImportResult importScript(const std::wstring& path) override;
   void finishImportInFlight() override;
   bool proxySwitchedOn() override;
+  void settleRelaySetting() override;
+  bool relaySettingInPlace() override;
+  void forgetRelaySetting() override;
   SweepResult endClientProcesses() override;
   SaveResult saveUserSettings() override;
   RestoreResult restoreUserSettings() override;

@@ -29,17 +29,25 @@ inline constexpr const wchar_t* kPutInScriptBack = L"请把随本程序发布的
 inline constexpr const wchar_t* kClientDidNotRun = L"Tor 客户端无法运行：";
 inline constexpr const wchar_t* kCheckClient = L"请确认这是一个完整、可以运行的 tor.exe，然后再启动代理。";
 inline constexpr const wchar_t* kClientEndedAtOnce = L"Tor 客户端启动后立即退出了（退出代码 %）：";
+inline constexpr const wchar_t* kClientCouldNotLoad = L"Tor 客户端无法启动：%（状态代码 %）：";
+inline constexpr const wchar_t* kLoaderDllMissing = L"找不到它需要的 DLL";
+inline constexpr const wchar_t* kLoaderDllWrongVersion = L"它需要的 DLL 版本不对";
+inline constexpr const wchar_t* kLoaderWrongKind = L"它或它需要的 DLL 不是本系统能运行的程序（32 位与 64 位混用，或文件已损坏）";
+inline constexpr const wchar_t* kLoaderDllInitFailed = L"它需要的 DLL 无法初始化";
+inline constexpr const wchar_t* kPutWholeClientFolder =
+    L"请把 Tor 客户端的整个文件夹（tor.exe 连同它旁边的所有 DLL）放到本程序旁边，命名为 tor，然后再启动代理。";
+inline constexpr const wchar_t* kGetMatchingClient = L"请换用适合本系统的完整 Tor 客户端，然后再启动代理。";
 inline constexpr const wchar_t* kCheckClientRuns =
     L"请检查 tor.exe 能否单独正常运行（例如端口 9050 是否已被其他程序占用），然后再启动代理。";
 inline constexpr const wchar_t* kCannotSave = L"无法保存您现在的代理设置，所以没有修改它们。";
 inline constexpr const wchar_t* kCheckRegistryAccess =
     L"请确认可以修改注册表 HKEY_CURRENT_USER\\Software\\Quenvar，然后再启动代理。";
-inline constexpr const wchar_t* kImportFailed = L"注册表编辑器没有导入 %（退出代码 %）：";
-inline constexpr const wchar_t* kImportTimedOut = L"注册表编辑器在 15 秒内没有导入完 %：";
+inline constexpr const wchar_t* kImportFailed = L"注册表工具 reg.exe 没有导入 %（退出代码 %）：";
+inline constexpr const wchar_t* kImportTimedOut = L"注册表工具 reg.exe 在 15 秒内没有导入完 %：";
 inline constexpr const wchar_t* kNotAScript =
     L"% 不是注册表脚本（它应以“Windows Registry Editor Version 5.00”开头）：";
 inline constexpr const wchar_t* kImportNoEffect = L"导入 % 之后，浏览器的代理仍然没有打开：";
-inline constexpr const wchar_t* kEditorDidNotRun = L"无法运行注册表编辑器（%）：";
+inline constexpr const wchar_t* kEditorDidNotRun = L"无法运行注册表工具 reg.exe（%）：";
 inline constexpr const wchar_t* kCheckInScript = L"请检查 in.reg 是否完整，然后再启动代理。";
 inline constexpr const wchar_t* kNoProcessList = L"无法取得正在运行的程序列表，tor.exe 可能还在运行。";
 inline constexpr const wchar_t* kClientsNotEnded = L"有 % 个 tor.exe 进程无法结束。";
@@ -59,6 +67,8 @@ inline constexpr const wchar_t* kErrorFileNotFound = L"文件不存在";
 inline constexpr const wchar_t* kErrorAccessDenied = L"没有权限";
 inline constexpr const wchar_t* kErrorNotAProgram = L"不是有效的 Windows 程序";
 inline constexpr const wchar_t* kErrorNeedsElevation = L"需要管理员权限";
+inline constexpr const wchar_t* kErrorPathTooLong = L"路径超过 260 个字符，Windows 无法从这里启动程序";
+inline constexpr const wchar_t* kMoveToShorterPath = L"请把本程序的文件夹移到路径较短的地方，然后再启动代理。";
 inline constexpr const wchar_t* kErrorOther = L"系统错误 %";
 
 inline constexpr const wchar_t* kCaptionInformation = L"信息";

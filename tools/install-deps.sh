@@ -7,6 +7,7 @@ pkgs=(
   make cmake g++ libgtest-dev libbenchmark-dev python3
   g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 mingw-w64-tools libz-mingw-w64-dev
   wine wine64 xvfb xdotool x11-utils imagemagick fonts-arphic-uming fonts-wqy-microhei zlib1g-dev
+  chromium
 )
 # The 32-bit loader runs the release build itself where the kernel runs 32-bit
 # code; where it does not, qemu-user emulates every 32-bit program in a private

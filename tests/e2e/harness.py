@@ -366,7 +366,10 @@ def cleanup(cfg):
 
 # Follows the prefix recipe and this file's additions to it, so that a changed
 # recipe rebuilds old prefixes.
-PREFIX_EXTRAS = "managed=N"
+PREFIX_EXTRAS = "managed=N;no-regedit"
+# The program must never need the registry editor (it asks for elevation on
+# Windows): every copy of it is taken out of the prefix.
+REGISTRY_EDITORS = ("regedit.exe", "system32/regedit.exe", "syswow64/regedit.exe")
 
 
 def _prefix_version():
@@ -412,6 +415,9 @@ def ensure_prefix(cfg):
                              "Managed", "/d", "N", "/f"], env, log, timeout=60)
             if rc != 0:
                 raise HarnessError(f"setting up the Wine prefix failed, see {log}")
+            for editor in REGISTRY_EDITORS:
+                with contextlib.suppress(FileNotFoundError):
+                    os.remove(os.path.join(cfg.prefix, "drive_c", "windows", editor))
         finally:
             kill_wineserver(cfg, env)
             display.stop()

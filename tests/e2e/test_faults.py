@@ -122,8 +122,8 @@ class UnendableClient(FaultCase):
         self.assertEqual(guarded.call("ping")["pid"], guarded_pid)
 
         # A second stop meets the same refusal and still answers; with the
-        # user's copy already back, out.reg alone switches the proxy off.
-        self.answer(app, STOP, STUBBORN.replace(RESTORED, "浏览器的代理已经关闭。"), caption=ERROR)
+        # user's setting already back, it leaves the proxy setting alone.
+        self.answer(app, STOP, STUBBORN.replace(RESTORED, "浏览器的代理设置没有改变。"), caption=ERROR)
         guarded.close()
         self.exit_by_button(app)
 

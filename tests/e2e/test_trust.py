@@ -12,7 +12,7 @@ from constants import ENDSESSION_LOGOFF, ERROR, OK, START, STARTED, STOP, STOPPE
 from harness import wait_until
 from test_faults import FaultCase
 
-TOR_SERVER = "socks=127.0.0.1:9050"
+TOR_SERVER = "socks=socks5://127.0.0.1:9050"
 BROWSER_UNCHANGED = "浏览器的代理设置没有改变。"
 RESTORED = "浏览器的代理设置已经恢复成启动代理之前的样子。"
 FRESH = {"ProxyEnable": 0}  # the user's setting every test starts from
@@ -200,16 +200,10 @@ class HelperPlaces(TrustCase):
         self.assertUntouched(cwd)
         self.dismiss(app, box)
 
-        # The stop finds no out.reg and has nothing kept: it says so, and the
+        # The stop has nothing of the relay's to undo: it confirms, and the
         # hostile out.reg stays unread.
         self.close_main(app)
-        box = self.error_box(app)
-        self.assertEqual(box["lines"][:4], ["停止代理时出现了问题：", "找不到注册表脚本 out.reg。",
-                                            "已查找的位置：", self.windows_path(folder) + "\\"])
-        self.assertIn("请把随本程序发布的 out.reg 放回这个文件夹，然后再停止代理一次。", box["lines"])
-        self.screenshot("error_out_reg_missing.png")
-        self.press_ok(box)
-        self.assertEqual(self.wait_exit(app), 0)
+        self.finish(app)
         self.assertEqual(self.proxy_settings(), FRESH)
 
     def test_client_on_the_search_path(self):
@@ -290,14 +284,14 @@ class Ordering(TrustCase):
         self.addCleanup(lambda: self.probe.call("regdelkey", key=self.BULK_KEY))
         app = self.start_and_confirm()
         self.answer(app, STOP, STOPPED)
-        # An in.reg that takes the registry editor seconds to import.
+        # An in.reg that takes the import seconds.
         bulk = {f"v{i}": "x" * 40 for i in range(50000)}
         script = reg_script({"ProxyEnable": 1, "ProxyServer": TOR_SERVER}) + "\r\n" + \
             reg_script(bulk, key="HKEY_CURRENT_USER\\" + self.BULK_KEY).split("\r\n", 2)[2]
         self.write(os.path.join(app.folder, "in.reg"), script)
 
         self.click(app, START)
-        wait_until(lambda: any(p["exe"].lower() == "regedit.exe" for p in self.processes()), 10,
+        wait_until(lambda: any(p["exe"].lower() == "reg.exe" for p in self.processes()), 10,
                    interval=0.02, what="the import to begin")
         self.close_main(app)
         # The exit waits for the import, then stops; the start says nothing.
@@ -314,7 +308,7 @@ class Ordering(TrustCase):
         self.assertEqual(self.wait_exit(app), 0)
         self.assertEqual(seen, {STOPPED})
         self.assertEqual(self.proxy_settings(), FRESH)
-        self.assertFalse(any(p["exe"].lower() == "regedit.exe" for p in self.processes()))
+        self.assertFalse(any(p["exe"].lower() == "reg.exe" for p in self.processes()))
 
 
 class SessionEnd(TrustCase):

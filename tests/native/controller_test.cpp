@@ -33,6 +33,7 @@ class FakeHost final : public relay::Host {
   bool inIsScript = true;
   bool outIsScript = true;
   bool switchedOn = true;
+  bool relayInPlace = true;
   relay::LaunchResult launch{true, 0};
   relay::SaveResult save = relay::SaveResult::Saved;
   std::deque<ImportResult> imports;  // answers in order; imported when empty
@@ -68,6 +69,12 @@ class FakeHost final : public relay::Host {
     calls.push_back("switched on?");
     return switchedOn;
   }
+  void settleRelaySetting() override { calls.push_back("settle"); }
+  bool relaySettingInPlace() override {
+    calls.push_back("in place?");
+    return relayInPlace;
+  }
+  void forgetRelaySetting() override { calls.push_back("forget"); }
   relay::LaunchResult launchClient(const std::wstring&) override {
     calls.push_back("launch");
     return launch;
@@ -119,9 +126,10 @@ class ControllerTest : public ::testing::Test {
   relay::Controller controller{flag, host};
 };
 
-const Calls kStartSteps = {"find client", "find in", "check in", "launch", "save", "import in", "switched on?",
-                           "announce", "client status", "release client"};
-const Calls kSwitchBack = {"find out", "check out", "import out", "restore", "announce"};
+const Calls kStartSteps = {"find client", "find in",  "check in",      "launch",
+                           "save",        "import in", "settle",       "switched on?",
+                           "announce",    "client status", "release client"};
+const Calls kSwitchBack = {"in place?", "find out", "check out", "import out", "restore", "announce"};
 
 Calls join(std::initializer_list<Calls> parts) {
   Calls all;
@@ -165,14 +173,15 @@ TEST_F(ControllerTest, AFailedStartSaysWhyLeavesTheFlagAtZeroAndUndoesWhatItDid)
        {"find client", "find in", "check in", "launch", "save", "end client"}, texts::kCannotSave},
       {"in.reg rejected", [](FakeHost& h) { h.imports = {kRejected}; },
        join({{"find client", "find in", "check in", "launch", "save", "import in", "end client"}, kSwitchBack}),
-       L"注册表编辑器没有导入 in.reg（退出代码 1）："},
+       L"注册表工具 reg.exe 没有导入 in.reg（退出代码 1）："},
       {"in.reg imported to no effect", [](FakeHost& h) { h.switchedOn = false; },
-       join({{"find client", "find in", "check in", "launch", "save", "import in", "switched on?", "end client"},
+       join({{"find client", "find in", "check in", "launch", "save", "import in", "settle", "switched on?",
+              "end client"},
              kSwitchBack}),
        L"导入 in.reg 之后，浏览器的代理仍然没有打开："},
       {"client ended at once", [](FakeHost& h) { h.status = {false, 3}; },
-       join({{"find client", "find in", "check in", "launch", "save", "import in", "switched on?", "announce",
-              "client status", "release client"},
+       join({{"find client", "find in", "check in", "launch", "save", "import in", "settle", "switched on?",
+              "announce", "client status", "release client"},
              kSwitchBack}),
        L"Tor 客户端启动后立即退出了（退出代码 3）："},
   };
@@ -236,6 +245,35 @@ TEST_F(ControllerTest, StopReportsWhatItCouldNotDoAfterPuttingTheSettingsBack) {
     EXPECT_EQ(host.calls.front(), "sweep");
     EXPECT_NE(std::find(host.calls.begin(), host.calls.end(), "restore"), host.calls.end());
     EXPECT_EQ(flag, 0);
+  }
+}
+
+TEST_F(ControllerTest, AStopLeavesSettingsThatAreNoLongerTheRelaysAsTheyAre) {
+  struct Case {
+    const char* what;
+    relay::SweepResult sweep;
+    MessageKind kind;
+  };
+  const Case cases[] = {
+      {"clean", {true, 0}, MessageKind::Information},
+      {"a client left", {true, 1}, MessageKind::Error},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host = FakeHost(flag);
+    host.relayInPlace = false;
+    host.outThere = false;  // not needed: no trouble from its absence
+    host.sweep = c.sweep;
+    controller.stop();
+    EXPECT_EQ(host.calls, (Calls{"sweep", "in place?", "forget", c.kind == MessageKind::Error ? "error box"
+                                                                                                 : "information box"}));
+    ASSERT_EQ(host.kinds, std::vector<MessageKind>{c.kind});
+    if (c.kind == MessageKind::Information) {
+      EXPECT_EQ(host.messages[0], texts::kStopped);
+    } else {
+      EXPECT_NE(host.messages[0].find(texts::kBrowserUnchanged), std::wstring::npos);
+      EXPECT_EQ(host.messages[0].find(texts::kOutScriptNotFound), std::wstring::npos);
+    }
   }
 }
 

@@ -33,7 +33,9 @@ TEST(HelperSearch, ClientIsTheFileBesideTheProgramElseTheFirstOnTheSearchPath) {
   };
   const std::wstring beside = kFolder + L"tor.exe";
   const Case cases[] = {
-      {"beside the program", {beside, L"D:\\Tor\\tor.exe"}, kSelf, L"D:\\Tor", beside},
+      {"beside the program", {beside, kFolder + L"tor\\tor.exe", L"D:\\Tor\\tor.exe"}, kSelf, L"D:\\Tor", beside},
+      {"in the bundle's folder beside the program", {kFolder + L"tor\\tor.exe", L"D:\\Tor\\tor.exe"}, kSelf,
+       L"D:\\Tor", kFolder + L"tor\\tor.exe"},
       {"on the search path", {L"D:\\Tor\\tor.exe"}, kSelf, L"C:\\Windows;D:\\Tor", L"D:\\Tor\\tor.exe"},
       {"first on the path wins", {L"D:\\A\\tor.exe", L"D:\\B\\tor.exe"}, kSelf, L"D:\\B;D:\\A", L"D:\\B\\tor.exe"},
       {"quoted folder, trailing separator", {L"D:\\Tor Browser\\tor.exe"}, kSelf, L"\"D:\\Tor Browser\\\";", L"D:\\Tor Browser\\tor.exe"},
@@ -63,9 +65,16 @@ TEST(HelperSearch, ScriptsComeFromTheProgramFolderOnly) {
   EXPECT_EQ(relay::findScript({L"", kSelf, L""}, L"out.reg", files), std::nullopt);
 }
 
+TEST(HelperSearch, TheClientsFolderIsItsPathUpToTheLastSeparator) {
+  EXPECT_EQ(relay::folderOf(L"C:\\Apps\\%TEMP%\\tor\\tor.exe"), L"C:\\Apps\\%TEMP%\\tor\\");
+  EXPECT_EQ(relay::folderOf(L"C:\\tor.exe"), L"C:\\");
+  EXPECT_EQ(relay::folderOf(L"\\\\srv\\tools/tor.exe"), L"\\\\srv\\tools/");
+  EXPECT_EQ(relay::folderOf(L"tor.exe"), L"");
+}
+
 TEST(HelperSearch, ScriptPathWithBlanksStaysOneArgument) {
-  EXPECT_EQ(relay::silentImportCommandLine(L"C:\\Program Files\\Quenvar\\in.reg"),
-            L"regedit.exe /s \"C:\\Program Files\\Quenvar\\in.reg\"");
+  EXPECT_EQ(relay::importCommandLine(L"C:\\Program Files\\Quenvar\\in.reg"),
+            L"reg.exe import \"C:\\Program Files\\Quenvar\\in.reg\"");
 }
 
 }  // namespace

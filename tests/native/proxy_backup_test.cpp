@@ -1,69 +1,116 @@
 #include <gtest/gtest.h>
 
-#include <map>
-#include <optional>
-#include <set>
 #include <string>
+#include <vector>
 
+#include "fake_settings_store.h"
 #include "relay/proxy_backup.h"
 
 namespace {
 
 using relay::RegistryValue;
 using relay::SettingsKey;
-using Read = relay::SettingsStore::Read;
-
-RegistryValue dword(std::uint8_t v) { return {4, {v, 0, 0, 0}}; }
-RegistryValue text(const std::string& s) {
-  RegistryValue v{1, {}};
-  for (char c : s) v.data.insert(v.data.end(), {static_cast<std::uint8_t>(c), 0});
-  v.data.insert(v.data.end(), {0, 0});
-  return v;
-}
-
-using Values = std::map<std::wstring, RegistryValue>;
-
-// Two keys of values; any value or key can be made to fail.
-class FakeStore final : public relay::SettingsStore {
- public:
-  Values internet;
-  Values saved;
-  std::set<std::wstring> failingReads;
-  std::set<std::wstring> failingWrites;
-  bool failRemoveSaved = false;
-
-  Read read(SettingsKey key, std::wstring_view name, RegistryValue& value) override {
-    if (failingReads.count(std::wstring(name))) return Read::Failed;
-    const Values& values = of(key);
-    auto it = values.find(std::wstring(name));
-    if (it == values.end()) return Read::Absent;
-    value = it->second;
-    return Read::Present;
-  }
-  bool write(SettingsKey key, std::wstring_view name, const RegistryValue& value) override {
-    if (failingWrites.count(std::wstring(name))) return false;
-    of(key)[std::wstring(name)] = value;
-    return true;
-  }
-  bool remove(SettingsKey key, std::wstring_view name) override {
-    of(key).erase(std::wstring(name));
-    return true;
-  }
-  bool removeSaved() override {
-    if (failRemoveSaved) return false;
-    saved.clear();
-    return true;
-  }
-
- private:
-  Values& of(SettingsKey key) { return key == SettingsKey::Internet ? internet : saved; }
-};
+using fakes::dword;
+using fakes::FakeStore;
+using fakes::text;
+using fakes::Values;
 
 // What in.reg does to the browser's settings.
 void relaySwitchesOn(FakeStore& store) {
   store.internet[L"ProxyEnable"] = dword(1);
-  store.internet[L"ProxyServer"] = text("socks=127.0.0.1:9050");
-  store.internet[L"ProxyOverride"] = text("<local>;127.*");
+  store.internet[L"ProxyServer"] = text("socks=socks5://127.0.0.1:9050");
+  store.internet[L"ProxyOverride"] = text("127.*;10.*");
+}
+
+// What out.reg does.
+void relaySwitchesOff(FakeStore& store) { store.internet[L"ProxyEnable"] = dword(0); }
+
+// The program's start and stop as the controller runs them on the store.
+void start(FakeStore& store) {
+  ASSERT_NE(relay::saveUserSettings(store), relay::SaveResult::Failed);
+  relaySwitchesOn(store);
+  ASSERT_TRUE(relay::recordRelaySetting(store));
+}
+
+void stop(FakeStore& store) {
+  if (!relay::relaySettingInPlace(store)) {
+    relay::forgetRelaySetting(store);
+    return;
+  }
+  relaySwitchesOff(store);
+  ASSERT_NE(relay::restoreUserSettings(store), relay::RestoreResult::Failed);
+}
+
+const Values kCompany = {{L"ProxyEnable", dword(1)},
+                         {L"ProxyServer", text("corp-proxy.example:8080")},
+                         {L"ProxyOverride", text("*.corp.example;<local>")}};
+const Values kByHand = {{L"ProxyEnable", dword(1)}, {L"ProxyServer", text("new-proxy.example:3128")}};
+const Values kOldRelay = {{L"ProxyEnable", dword(1)}, {L"ProxyServer", text("socks=127.0.0.1:9050")}};
+
+TEST(ProxyBackup, TheUsersSettingSurvivesEveryPath) {
+  // Two copies of the program share the store; each step is done by one.
+  enum class Step { StartA, StartB, StopA, StopB, SetByHand, Kill };
+  using enum Step;
+  struct Case {
+    const char* what;
+    Values before;
+    std::vector<Step> steps;
+    Values after;
+  };
+  FakeStore outReg;
+  outReg.internet = kOldRelay;
+  relaySwitchesOn(outReg);
+  relaySwitchesOff(outReg);
+  const Case cases[] = {
+      {"start, stop", kCompany, {StartA, StopA}, kCompany},
+      {"start, stop, exit", kCompany, {StartA, StopA, StopA}, kCompany},
+      {"exit without a start", kCompany, {StopA}, kCompany},
+      {"two copies, the first exits first", kCompany, {StartA, StartB, StopA, StopB}, kCompany},
+      {"two copies, the second exits first", kCompany, {StartA, StartB, StopB, StopA}, kCompany},
+      {"killed, set by hand, started and exited", kCompany, {StartA, Kill, SetByHand, StartB, StopB}, kByHand},
+      {"killed, set by hand, exit without a start", kCompany, {StartA, Kill, SetByHand, StopB}, kByHand},
+      {"killed, started again", kCompany, {StartA, Kill, StartB, StopB}, kCompany},
+      {"a relay setting left over before the start", kOldRelay, {StartA, StopA}, outReg.internet},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeStore store;
+    store.internet = c.before;
+    for (Step step : c.steps) {
+      switch (step) {
+        case StartA:
+        case StartB:
+          start(store);
+          break;
+        case StopA:
+        case StopB:
+          stop(store);
+          break;
+        case SetByHand:
+          store.internet = kByHand;
+          break;
+        case Kill:
+          break;
+      }
+    }
+    EXPECT_EQ(store.internet, c.after);
+    EXPECT_TRUE(store.saved.empty());
+    EXPECT_TRUE(store.record.empty());
+  }
+}
+
+TEST(ProxyBackup, ACopyOfTheOlderVersionIsRestored) {
+  // Kept without a record while the relay's older value was in place.
+  FakeStore store;
+  store.saved = kCompany;
+  store.saved[std::wstring(relay::kSavedMark)] = dword(1);
+  store.internet = kOldRelay;
+  EXPECT_TRUE(relay::relaySettingInPlace(store));
+  EXPECT_EQ(relay::saveUserSettings(store), relay::SaveResult::AlreadySaved);
+  relaySwitchesOn(store);
+  ASSERT_TRUE(relay::recordRelaySetting(store));
+  stop(store);
+  EXPECT_EQ(store.internet, kCompany);
 }
 
 TEST(ProxyBackup, TheUsersOwnSettingsComeBackExactly) {
@@ -99,6 +146,7 @@ TEST(ProxyBackup, AStartAfterACrashKeepsTheFirstCopy) {
   store.internet = user;
   ASSERT_EQ(relay::saveUserSettings(store), relay::SaveResult::Saved);
   relaySwitchesOn(store);
+  ASSERT_TRUE(relay::recordRelaySetting(store));
   // Killed here; started again: the values in place are the relay's.
   EXPECT_EQ(relay::saveUserSettings(store), relay::SaveResult::AlreadySaved);
   relaySwitchesOn(store);

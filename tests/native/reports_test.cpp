@@ -55,6 +55,50 @@ TEST(Reports, LaunchErrorsInPlainWords) {
   }
 }
 
+TEST(Reports, AClientStoppedByTheLoaderIsToldInWordsWithItsCode) {
+  const SwitchBack restored = back(true, ImportResult::Status::Imported, RestoreResult::Restored);
+  const struct {
+    std::uint32_t exitCode;
+    std::wstring said;
+    std::wstring advice;
+  } cases[] = {
+      {0xC0000135, L"Tor 客户端无法启动：找不到它需要的 DLL（状态代码 0xC0000135）：", texts::kPutWholeClientFolder},
+      {0xC0000139, std::wstring(L"Tor 客户端无法启动：") + texts::kLoaderDllWrongVersion + L"（状态代码 0xC0000139）：",
+       texts::kPutWholeClientFolder},
+      {0xC000007B, std::wstring(L"Tor 客户端无法启动：") + texts::kLoaderWrongKind + L"（状态代码 0xC000007B）：",
+       texts::kGetMatchingClient},
+      {1, L"Tor 客户端启动后立即退出了（退出代码 1）：", texts::kCheckClientRuns},
+      {0xC0000005, L"Tor 客户端启动后立即退出了（退出代码 3221225477）：", texts::kCheckClientRuns},
+  };
+  for (const auto& c : cases) {
+    const Lines said = lines(relay::reports::clientEnded(kFolder + L"tor\\tor.exe", c.exitCode, kFolder, restored));
+    EXPECT_EQ(said, (Lines{texts::kStartFailed, c.said, kFolder + L"tor\\tor.exe", c.advice, texts::kBrowserRestored}))
+        << c.exitCode;
+  }
+}
+
+TEST(Reports, AFolderPathTooLongForWindowsIsNamedAsTheReason) {
+  const std::wstring deep = L"C:\\" + std::wstring(250, L'd') + L"\\tor.exe";
+  const struct {
+    std::wstring path;
+    std::uint32_t error;
+    std::wstring reason;
+    std::wstring advice;
+  } cases[] = {
+      {deep, 267, texts::kErrorPathTooLong, texts::kMoveToShorterPath},
+      {deep, 3, texts::kErrorPathTooLong, texts::kMoveToShorterPath},
+      {deep, 206, texts::kErrorPathTooLong, texts::kMoveToShorterPath},
+      {deep, 5, texts::kErrorAccessDenied, texts::kCheckClient},
+      {kFolder + L"tor.exe", 267, L"系统错误 267", texts::kCheckClient},
+  };
+  for (const auto& c : cases) {
+    const Lines said = lines(relay::reports::clientDidNotRun(c.path, c.error));
+    ASSERT_EQ(said.size(), 5u);
+    EXPECT_EQ(said[1], texts::kClientDidNotRun + c.reason) << c.error;
+    EXPECT_EQ(said[3], c.advice) << c.error;
+  }
+}
+
 TEST(Reports, AFailedStartEndsWithWhereTheBrowserStands) {
   const struct {
     const char* what;
@@ -75,9 +119,18 @@ TEST(Reports, AFailedStartEndsWithWhereTheBrowserStands) {
   const Lines timedOut = lines(relay::reports::inImportFailed(
       kFolder + L"in.reg", {ImportResult::Status::TimedOut, 0}, kFolder,
       back(false, ImportResult::Status::NotRun, RestoreResult::NothingSaved)));
-  EXPECT_EQ(timedOut[1], L"注册表编辑器在 15 秒内没有导入完 in.reg：");
+  EXPECT_EQ(timedOut[1], L"注册表工具 reg.exe 在 15 秒内没有导入完 in.reg：");
   EXPECT_NE(std::find(timedOut.begin(), timedOut.end(), texts::kOutScriptNotFound), timedOut.end());
   EXPECT_EQ(timedOut.back(), texts::kBrowserNotRestored);
+}
+
+TEST(Reports, AStopThatLeftTheUsersSettingsAloneHasNoScriptTrouble) {
+  SwitchBack left = back(false, ImportResult::Status::NotRun, RestoreResult::NothingSaved);
+  left.leftAlone = true;
+  EXPECT_EQ(relay::reports::stopTrouble({true, 0}, kFolder, left), L"");
+  EXPECT_EQ(lines(relay::reports::stopTrouble({true, 1}, kFolder, left)),
+            (Lines{texts::kStopTrouble, L"有 1 个 tor.exe 进程无法结束。", texts::kBrowserUnchanged,
+                   texts::kEndClientsYourself}));
 }
 
 TEST(Reports, StopTroubleListsEachProblemThenTheWayOut) {
@@ -99,7 +152,7 @@ TEST(Reports, StopTroubleListsEachProblemThenTheWayOut) {
                    texts::kBrowserNotRestored, texts::kPutOutScriptBack}));
   EXPECT_EQ(lines(relay::reports::stopTrouble(
                 {true, 0}, kFolder, back(true, ImportResult::Status::Failed, RestoreResult::NothingSaved))),
-            (Lines{texts::kStopTrouble, L"注册表编辑器没有导入 out.reg（退出代码 0）：", kFolder + L"out.reg",
+            (Lines{texts::kStopTrouble, L"注册表工具 reg.exe 没有导入 out.reg（退出代码 0）：", kFolder + L"out.reg",
                    texts::kBrowserNotRestored, texts::kStopAgain}));
 }
 

@@ -1,0 +1,105 @@
+#include "relay/per_connection_win.h"
+
+#include <ras.h>
+#include <raserror.h>
+#include <wininet.h>
+
+#include <memory>
+
+#include "relay/settings_notice_win.h"
+
+namespace relay {
+namespace {
+
+using EnumEntriesFn = DWORD(WINAPI*)(const wchar_t*, const wchar_t*, RASENTRYNAMEW*, DWORD*, DWORD*);
+
+template <typename Fn>
+Fn function(HMODULE module, const char* name) {
+  return module ? reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module, name))) : nullptr;
+}
+
+std::wstring taken(wchar_t* text) {
+  if (text == nullptr) return {};
+  std::wstring copy(text);
+  GlobalFree(text);
+  return copy;
+}
+
+INTERNET_PER_CONN_OPTION_LISTW optionList(const std::wstring& connection, INTERNET_PER_CONN_OPTIONW* options,
+                                          DWORD count) {
+  INTERNET_PER_CONN_OPTION_LISTW list{};
+  list.dwSize = sizeof list;
+  list.pszConnection = connection.empty() ? nullptr : const_cast<wchar_t*>(connection.c_str());
+  list.dwOptionCount = count;
+  list.pOptions = options;
+  return list;
+}
+
+}  // namespace
+
+WinInetConnections::WinInetConnections() : wininet_(loadSystemLibrary(L"wininet.dll")) {
+  queryOption_ = function<OptionFn>(wininet_.get(), "InternetQueryOptionW");
+  setOption_ = function<SetOptionFn>(wininet_.get(), "InternetSetOptionW");
+}
+
+bool WinInetConnections::names(std::vector<std::wstring>& names) {
+  names.assign(1, std::wstring());
+  // No RAS library, or no entries: the LAN connection alone.
+  win::Library ras(loadSystemLibrary(L"rasapi32.dll"));
+  const auto enumEntries = function<EnumEntriesFn>(ras.get(), "RasEnumEntriesW");
+  if (enumEntries == nullptr) return true;
+  DWORD bytes = sizeof(RASENTRYNAMEW);
+  DWORD count = 0;
+  std::unique_ptr<RASENTRYNAMEW[]> entries;
+  DWORD status = ERROR_BUFFER_TOO_SMALL;
+  // Twice at most: the first call tells the size when one entry is too few.
+  for (int attempt = 0; attempt < 2 && status == ERROR_BUFFER_TOO_SMALL; ++attempt) {
+    const DWORD capacity = bytes / sizeof(RASENTRYNAMEW) + 1;
+    entries.reset(new RASENTRYNAMEW[capacity]);
+    entries[0].dwSize = sizeof(RASENTRYNAMEW);
+    bytes = capacity * sizeof(RASENTRYNAMEW);
+    status = enumEntries(nullptr, nullptr, entries.get(), &bytes, &count);
+  }
+  if (status != ERROR_SUCCESS) return status == ERROR_CANNOT_OPEN_PHONEBOOK;
+  for (DWORD i = 0; i < count; ++i) names.emplace_back(entries[i].szEntryName);
+  return true;
+}
+
+bool WinInetConnections::query(const std::wstring& connection, ConnectionSetting& setting) {
+  if (queryOption_ == nullptr) return false;
+  INTERNET_PER_CONN_OPTIONW options[4] = {};
+  // The flags as the user set them; older versions know only the plain flags.
+  options[0].dwOption = INTERNET_PER_CONN_FLAGS_UI;
+  options[1].dwOption = INTERNET_PER_CONN_AUTOCONFIG_URL;
+  options[2].dwOption = INTERNET_PER_CONN_PROXY_SERVER;
+  options[3].dwOption = INTERNET_PER_CONN_PROXY_BYPASS;
+  INTERNET_PER_CONN_OPTION_LISTW list = optionList(connection, options, 4);
+  DWORD size = sizeof list;
+  if (!queryOption_(nullptr, INTERNET_OPTION_PER_CONNECTION_OPTION, &list, &size)) {
+    options[0].dwOption = INTERNET_PER_CONN_FLAGS;
+    size = sizeof list;
+    if (!queryOption_(nullptr, INTERNET_OPTION_PER_CONNECTION_OPTION, &list, &size)) return false;
+  }
+  setting.flags = options[0].Value.dwValue;
+  setting.scriptUrl = taken(options[1].Value.pszValue);
+  setting.server = taken(options[2].Value.pszValue);
+  setting.bypass = taken(options[3].Value.pszValue);
+  return true;
+}
+
+bool WinInetConnections::set(const std::wstring& connection, const ConnectionSetting& setting) {
+  if (setOption_ == nullptr) return false;
+  INTERNET_PER_CONN_OPTIONW options[4] = {};
+  options[0].dwOption = INTERNET_PER_CONN_FLAGS;
+  options[0].Value.dwValue = setting.flags;
+  options[1].dwOption = INTERNET_PER_CONN_AUTOCONFIG_URL;
+  options[1].Value.pszValue = const_cast<wchar_t*>(setting.scriptUrl.c_str());
+  options[2].dwOption = INTERNET_PER_CONN_PROXY_SERVER;
+  options[2].Value.pszValue = const_cast<wchar_t*>(setting.server.c_str());
+  options[3].dwOption = INTERNET_PER_CONN_PROXY_BYPASS;
+  options[3].Value.pszValue = const_cast<wchar_t*>(setting.bypass.c_str());
+  INTERNET_PER_CONN_OPTION_LISTW list = optionList(connection, options, 4);
+  return setOption_(nullptr, INTERNET_OPTION_PER_CONNECTION_OPTION, &list, sizeof list);
+}
+
+}  // namespace relay

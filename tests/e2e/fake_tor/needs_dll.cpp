@@ -1,0 +1,10 @@
+// Stand-in for a relay client copied out of its folder without its DLLs: it
+// imports from tordep.dll, which the tests leave out, so the loader ends it.
+#include <windows.h>
+
+extern "C" __declspec(dllimport) int tordep_ready();
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
+  if (tordep_ready() != 1) return 2;
+  for (;;) Sleep(INFINITE);
+}
