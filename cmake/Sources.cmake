@@ -19,13 +19,18 @@ set(QUENVAR_CORE_SOURCES
   skin/skin_ini.cpp
   skin/skin_text.cpp
   skin/skin_values.cpp
+  relay/before_launch.cpp
+  relay/client_presence.cpp
   relay/controller.cpp
   relay/helper_search.cpp
   relay/process_name.cpp
   relay/process_sweep.cpp
   relay/proxy_backup.cpp
   relay/registry_script.cpp
+  relay/relay_address.cpp
+  relay/relay_setting.cpp
   relay/reports.cpp
+  relay/socks_greeting.cpp
   resources/usage_text.cpp
   app/frm_proxy_design.cpp
 )
@@ -48,6 +53,7 @@ set(QUENVAR_WIN_SOURCES
   skin/skin_data_win.cpp
   skin/skin_painters_win.cpp
   relay/launcher_win.cpp
+  relay/port_probe_win.cpp
   relay/settings_notice_win.cpp
   relay/settings_store_win.cpp
   relay/system_host_win.cpp

@@ -31,7 +31,8 @@ add_executable(quenvar WIN32 ${QUENVAR_WIN_SOURCES} resources/quenvar.rc)
 target_compile_options(quenvar PRIVATE ${lean})
 target_include_directories(quenvar PRIVATE ${CMAKE_BINARY_DIR}/generated ${CMAKE_SOURCE_DIR}/resources)
 target_link_options(quenvar PRIVATE -municode ${static_runtime} ${hardening})
-target_link_libraries(quenvar PRIVATE quenvar_core z shell32 user32 gdi32)
+# ws2_32 is one of the system's known DLLs: always loaded from the system folder.
+target_link_libraries(quenvar PRIVATE quenvar_core z shell32 user32 gdi32 ws2_32)
 include(cmake/Skin.cmake)
 
 # End-to-end test tools, run inside the same Wine prefix as the program.
@@ -40,4 +41,5 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/tests/e2e/probe/probe.cpp)
   target_link_options(probe PRIVATE -municode ${static_runtime})
   add_executable(tor WIN32 tests/e2e/fake_tor/tor.cpp)
   target_link_options(tor PRIVATE -municode ${static_runtime})
+  target_link_libraries(tor PRIVATE ws2_32)
 endif()

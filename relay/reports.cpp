@@ -85,11 +85,21 @@ std::wstring importProblem(std::wstring_view name, const ImportResult& import) {
   }
 }
 
+}  // namespace
+
+std::wstring addressText(const RelayAddress& relay) {
+  const bool v6 = relay.host.find(L':') != std::wstring::npos;
+  return (v6 ? L"[" + relay.host + L"]" : relay.host) + L":" + number(relay.port);
+}
+
+namespace {
+
 bool browserRestored(const SwitchBack& back) {
   return back.restore == RestoreResult::Restored || (back.outScriptFound && back.outImport.ok());
 }
 
-std::wstring_view browserState(const SwitchBack& back) {
+std::wstring browserState(const SwitchBack& back) {
+  if (back.stillOnRelay && back.relay) return fill(texts::kBrowserStillOnRelay, {addressText(*back.relay)});
   if (back.restore == RestoreResult::Restored) return texts::kBrowserRestored;
   if (!back.outScriptFound || !back.outImport.ok()) return texts::kBrowserNotRestored;
   return back.restore == RestoreResult::Failed ? texts::kBrowserProxyOffNotYours : texts::kBrowserProxyOff;
@@ -97,7 +107,7 @@ std::wstring_view browserState(const SwitchBack& back) {
 
 // The problems of putting the settings back, for a start that is undone.
 void undoProblems(Lines& lines, std::wstring_view programFolder, const SwitchBack& back) {
-  if (browserRestored(back)) return;
+  if (browserRestored(back) && !back.stillOnRelay) return;
   if (!back.outScriptFound) {
     lines << texts::kOutScriptNotFound << texts::kLookedIn << programFolder;
   } else if (!back.outImport.ok()) {
@@ -143,21 +153,48 @@ std::wstring inImportFailed(std::wstring_view path, const ImportResult& import, 
   return (lines << browserState(back)).take();
 }
 
-std::wstring clientEnded(std::wstring_view path, std::uint32_t exitCode, std::wstring_view programFolder,
-                         const SwitchBack& back) {
+std::wstring clientEnded(std::wstring_view path, std::uint32_t exitCode, const std::optional<RelayAddress>& relay,
+                         std::wstring_view programFolder, const SwitchBack& back) {
   Lines lines;
-  lines << texts::kStartFailed << fill(texts::kClientEndedAtOnce, {number(exitCode)}) << path
-        << texts::kCheckClientRuns;
+  lines << texts::kStartFailed
+        << (relay ? fill(texts::kClientEndedBeforeAnswer, {addressText(*relay), number(exitCode)})
+                  : fill(texts::kClientEndedAtOnce, {number(exitCode)}))
+        << path << texts::kCheckClientRuns;
   undoProblems(lines, programFolder, back);
   return (lines << browserState(back)).take();
 }
+
+std::wstring relayNotAnswering(std::wstring_view path, const RelayAddress& relay, std::wstring_view programFolder,
+                               const SwitchBack& back) {
+  Lines lines;
+  lines << texts::kStartFailed << fill(texts::kRelayNotAnswering, {addressText(relay)}) << path
+        << fill(texts::kCheckClientPort, {number(relay.port)});
+  undoProblems(lines, programFolder, back);
+  return (lines << browserState(back)).take();
+}
+
+std::wstring portHeld(const RelayAddress& relay) {
+  return (Lines() << texts::kStartFailed << fill(texts::kPortHeld, {addressText(relay)}) << texts::kFreePort
+                  << texts::kBrowserUnchanged)
+      .take();
+}
+
+std::wstring clientEndedWhileOn(std::wstring_view path, std::uint32_t exitCode,
+                                const std::optional<RelayAddress>& relay) {
+  Lines lines;
+  lines << fill(texts::kClientEndedWhileOn, {number(exitCode)}) << path;
+  if (relay) lines << fill(texts::kStillOnRelayNothingPasses, {addressText(*relay)});
+  return (lines << texts::kStartOrStop).take();
+}
+
+std::wstring startRefusedEnding() { return (Lines() << texts::kStartFailed << texts::kProgramEnding).take(); }
 
 std::wstring stopTrouble(const SweepResult& sweep, std::wstring_view programFolder, const SwitchBack& back) {
   const bool clientsLeft = !sweep.listed || sweep.notEnded > 0;
   const bool outMissing = !back.outScriptFound && back.restore != RestoreResult::Restored;
   const bool importTrouble = back.outScriptFound && !back.outImport.ok();
   const bool restoreTrouble = back.restore == RestoreResult::Failed;
-  if (!clientsLeft && !outMissing && !importTrouble && !restoreTrouble) return {};
+  if (!clientsLeft && !outMissing && !importTrouble && !restoreTrouble && !back.stillOnRelay) return {};
 
   Lines lines;
   lines << texts::kStopTrouble;
@@ -170,7 +207,7 @@ std::wstring stopTrouble(const SweepResult& sweep, std::wstring_view programFold
   if (clientsLeft) lines << texts::kEndClientsYourself;
   if (outMissing) {
     lines << texts::kPutOutScriptBack;
-  } else if (!browserRestored(back) || restoreTrouble) {
+  } else if (!browserRestored(back) || restoreTrouble || back.stillOnRelay) {
     lines << texts::kStopAgain;
   }
   return lines.take();

@@ -1,6 +1,12 @@
 #include "relay/system_host_win.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "relay/client_presence.h"
+#include "relay/port_probe_win.h"
 #include "relay/process_sweep.h"
+#include "relay/relay_setting.h"
 #include "relay/registry_script.h"
 #include "relay/settings_notice_win.h"
 #include "relay/toolhelp_win.h"
@@ -10,6 +16,21 @@ namespace {
 
 constexpr DWORD kImportTimeoutMs = 15000;
 constexpr UINT kEndedExitCode = 0;
+// A real client needs a moment to open its port; the box's text says 20 s.
+constexpr ULONGLONG kRelayWaitMs = 20000;
+// A wait this long shows in the tray's tip.
+constexpr ULONGLONG kWaitShownAfterMs = 700;
+// While the port is closed a new connection is tried this often.
+constexpr ULONGLONG kRetryMs = 20;
+// Before the launch: a port that answers does so at once.
+constexpr ULONGLONG kPortCheckMs = 500;
+// in.reg is a few hundred bytes; its ProxyServer value is near the top.
+constexpr DWORD kScriptReadLimit = 64 * 1024;
+
+ULONGLONG remaining(ULONGLONG deadline) {
+  const ULONGLONG now = GetTickCount64();
+  return now < deadline ? deadline - now : 0;
+}
 
 }  // namespace
 
@@ -35,11 +56,19 @@ LaunchResult SystemHost::launchClient(const std::wstring& path) { return relay::
 ClientStatus SystemHost::clientStatus() { return relay::clientStatus(client_); }
 
 void SystemHost::endLaunchedClient() {
+  window_.unwatchObject(client_.get());
   if (client_.valid()) TerminateProcess(client_.get(), kEndedExitCode);
   client_.reset();
 }
 
-void SystemHost::releaseClient() { client_.reset(); }
+void SystemHost::releaseClient() {
+  window_.unwatchObject(client_.get());
+  client_.reset();
+}
+
+void SystemHost::watchClient() {
+  if (client_.valid()) window_.watchObject(client_.get());
+}
 
 ImportResult SystemHost::importScript(const std::wstring& path) {
   DWORD error = 0;
@@ -71,5 +100,80 @@ RestoreResult SystemHost::restoreUserSettings() { return relay::restoreUserSetti
 void SystemHost::announceSettingsChanged() { announceInternetSettingsChanged(); }
 
 void SystemHost::showMessage(std::wstring_view text, MessageKind kind) { window_.report(text, kind); }
+
+std::optional<RelayAddress> SystemHost::relayAddress(const std::wstring& script) {
+  win::KernelHandle file(CreateFileW(script.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return std::nullopt;
+  std::vector<std::uint8_t> bytes(kScriptReadLimit);
+  DWORD got = 0;
+  if (!ReadFile(file.get(), bytes.data(), kScriptReadLimit, &got, nullptr)) return std::nullopt;
+  const std::optional<std::wstring> server = proxyServerInScript(bytes.data(), got);
+  return server ? relayAddressFromProxyServer(*server) : std::nullopt;
+}
+
+bool SystemHost::portAnswers(const RelayAddress& relay) {
+  PortProbe probe;
+  probe.attempt(relay, false);
+  const ULONGLONG deadline = GetTickCount64() + kPortCheckMs;
+  while (probe.inFlight() && !probe.connected()) {
+    const ULONGLONG left = remaining(deadline);
+    if (left == 0 || window_.waitForAny(probe.events(), probe.eventCount(), static_cast<DWORD>(left)) < 0) break;
+    probe.service();
+  }
+  return probe.connected();
+}
+
+bool SystemHost::clientProcessRunning() {
+  ToolHelpProcessList processes;
+  return relay::clientProcessRunning(processes, GetCurrentProcessId());
+}
+
+RelayWait SystemHost::waitForRelay(const RelayAddress& relay) {
+  relayWaitAbandoned_ = false;
+  PortProbe probe;
+  const ULONGLONG begun = GetTickCount64();
+  const ULONGLONG deadline = begun + kRelayWaitMs;
+  bool tipShown = false;
+  ULONGLONG nextAttempt = begun;
+  RelayWait result{RelayWait::Outcome::TimedOut, 0};
+  std::vector<HANDLE> objects;
+  for (;;) {
+    if (relayWaitAbandoned_) {
+      result.outcome = RelayWait::Outcome::Abandoned;
+      break;
+    }
+    if (probe.greeted()) {
+      result.outcome = RelayWait::Outcome::Answered;
+      break;
+    }
+    if (const ClientStatus status = clientStatus(); !status.running) {
+      result = {RelayWait::Outcome::ClientEnded, status.exitCode};
+      break;
+    }
+    const ULONGLONG left = remaining(deadline);
+    if (left == 0) break;
+    const ULONGLONG waited = GetTickCount64() - begun;
+    if (!tipShown && waited >= kWaitShownAfterMs) {
+      window_.showWaiting(true);
+      tipShown = true;
+    }
+    const ULONGLONG now = GetTickCount64();
+    if (now >= nextAttempt) {
+      probe.attempt(relay, true);
+      nextAttempt = now + kRetryMs;
+    }
+    objects.assign(probe.events(), probe.events() + probe.eventCount());
+    if (client_.valid()) objects.push_back(client_.get());
+    // The short wake-up lasts only as long as this wait: idle stays idle.
+    const ULONGLONG nap = std::min(left, nextAttempt > now ? nextAttempt - now : 0);
+    window_.waitForAny(objects.data(), static_cast<DWORD>(objects.size()), static_cast<DWORD>(nap));
+    probe.service();
+  }
+  if (tipShown) window_.showWaiting(false);
+  return result;
+}
+
+bool SystemHost::proxyPointsAt(const RelayAddress& relay) { return pointsAtRelay(settings_, relay); }
 
 }  // namespace relay

@@ -121,6 +121,25 @@ int Application::run() {
 }
 
 void Application::handleMessage() {
+  if (watched_ != nullptr) {
+    // No polling: the wait ends for a message or for the watched object.
+    const DWORD woke = MsgWaitForMultipleObjectsEx(1, &watched_, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    if (woke == WAIT_OBJECT_0) {
+      ObjectWatcher* watcher = watcher_;
+      watched_ = nullptr;
+      watcher_ = nullptr;
+      if (watcher != nullptr) watcher->objectSignalled();
+      return;
+    }
+    MSG msg;
+    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) return;
+    if (msg.message == WM_QUIT) {
+      lifecycle_.quitMessageTaken();
+      return;
+    }
+    dispatch(msg);
+    return;
+  }
   MSG msg;
   const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
   if (got == 0 || got == -1) {
@@ -130,14 +149,25 @@ void Application::handleMessage() {
   dispatch(msg);
 }
 
-bool Application::waitFor(HANDLE object, DWORD timeoutMs) {
+void Application::watch(HANDLE object, ObjectWatcher* watcher) {
+  watched_ = object;
+  watcher_ = watcher;
+}
+
+bool Application::waitFor(HANDLE object, DWORD timeoutMs) { return waitForAny(&object, 1, timeoutMs) == 0; }
+
+int Application::waitForAny(const HANDLE* objects, DWORD count, DWORD timeoutMs) {
+  const auto signalled = [&]() -> int {
+    const DWORD now = WaitForMultipleObjects(count, objects, FALSE, 0);
+    return now < WAIT_OBJECT_0 + count ? static_cast<int>(now - WAIT_OBJECT_0) : -1;
+  };
   const ULONGLONG deadline = GetTickCount64() + timeoutMs;
   for (;;) {
     const ULONGLONG now = GetTickCount64();
     const DWORD left = now < deadline ? static_cast<DWORD>(deadline - now) : 0;
-    const DWORD woke = MsgWaitForMultipleObjectsEx(1, &object, left, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-    if (woke == WAIT_OBJECT_0) return true;
-    if (woke != WAIT_OBJECT_0 + 1) return WaitForSingleObject(object, 0) == WAIT_OBJECT_0;
+    const DWORD woke = MsgWaitForMultipleObjectsEx(count, objects, left, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    if (woke < WAIT_OBJECT_0 + count) return static_cast<int>(woke - WAIT_OBJECT_0);
+    if (woke != WAIT_OBJECT_0 + count) return signalled();
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       if (msg.message == WM_QUIT) {
@@ -145,7 +175,7 @@ bool Application::waitFor(HANDLE object, DWORD timeoutMs) {
       } else {
         dispatch(msg);
       }
-      if (WaitForSingleObject(object, 0) == WAIT_OBJECT_0) return true;
+      if (const int which = signalled(); which >= 0) return which;
     }
   }
 }

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <winsock2.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "relay/relay_address.h"
+
+namespace relay {
+
+// Non-blocking connections to the relay's port, each with an event to wait
+// on in the message loop: no thread, no window. Several attempts may be in
+// flight, since on Windows a refused connection takes its time to fail.
+class PortProbe {
+ public:
+  PortProbe();
+  ~PortProbe();
+  PortProbe(const PortProbe&) = delete;
+  PortProbe& operator=(const PortProbe&) = delete;
+
+  // Starts one more connection unless the limit is in flight; `greet` sends
+  // the SOCKS5 greeting once connected.
+  void attempt(const RelayAddress& relay, bool greet);
+  // Takes in what happened on every attempt in flight.
+  void service();
+
+  const HANDLE* events() const { return events_.data(); }
+  DWORD eventCount() const { return static_cast<DWORD>(events_.size()); }
+  bool inFlight() const { return !attempts_.empty(); }
+  bool connected() const { return connected_; }
+  bool greeted() const { return greeted_; }
+
+ private:
+  struct Attempt {
+    SOCKET socket = INVALID_SOCKET;
+    bool greet = false;
+    std::uint8_t answer[4] = {};
+    std::size_t got = 0;
+  };
+  // False when the attempt is over and its socket closed.
+  bool serviceOne(Attempt& attempt, HANDLE event);
+
+  bool started_ = false;
+  bool connected_ = false;
+  bool greeted_ = false;
+  std::vector<Attempt> attempts_;
+  std::vector<HANDLE> events_;  // one per attempt, same order
+};
+
+}  // namespace relay

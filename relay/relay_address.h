@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace relay {
+
+// Where the browser is sent: a SOCKS server's host (brackets of an IPv6
+// address dropped) and port.
+struct RelayAddress {
+  std::wstring host;
+  std::uint16_t port = 0;
+  bool operator==(const RelayAddress&) const = default;
+};
+
+// The SOCKS server a proxy server value names: its "socks=" entry, or the
+// value itself when it names one server; a scheme such as "socks5://" is
+// dropped. None for a per-protocol list without a socks entry, a server
+// without a port, or anything that does not parse.
+std::optional<RelayAddress> relayAddressFromProxyServer(std::wstring_view value);
+
+enum class Loopback { No, V4, V6 };
+// Only an address on this machine can be checked for the client's port.
+Loopback loopbackKind(std::wstring_view host);
+
+// The IPv4 loopback address's four bytes, for a host that loopbackKind calls V4.
+bool loopbackV4Bytes(std::wstring_view host, std::uint8_t (&bytes)[4]);
+
+// The "ProxyServer" string a registry script writes last, read from the
+// script's bytes (UTF-16 with its byte-order mark, or 8-bit).
+std::optional<std::wstring> proxyServerInScript(const std::uint8_t* bytes, std::size_t size);
+
+}  // namespace relay
