@@ -61,7 +61,10 @@ bool Controller::checkBeforeLaunch(const std::optional<RelayAddress>& relay) {
       return true;
     case BeforeLaunch::EndLeftoverClient:
       host_.endClientProcesses();
-      return true;
+      busy_ = Busy::Starting;
+      host_.awaitClientsGone();
+      busy_ = Busy::No;
+      return !startOvertaken_;
     case BeforeLaunch::RefusePortHeld:
       host_.showMessage(reports::portHeld(*relay), MessageKind::Error);
       return false;

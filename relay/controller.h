@@ -93,6 +93,9 @@ class Host {
   // Something accepts connections on the relay's port now (asked briefly).
   virtual bool portAnswers(const RelayAddress& relay) = 0;
   virtual bool clientProcessRunning() = 0;
+  // Waits, bounded, with the program's messages handled, until no relay
+  // client runs any more: ended processes take a moment to let go of the port.
+  virtual void awaitClientsGone() = 0;
   // Waits, bounded, with the program's messages handled, until the port
   // completes a SOCKS5 greeting, the launched client ends, or the wait is
   // abandoned; the client is kept either way.

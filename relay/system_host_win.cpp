@@ -24,6 +24,9 @@ constexpr ULONGLONG kWaitShownAfterMs = 700;
 constexpr ULONGLONG kRetryMs = 20;
 // Before the launch: a port that answers does so at once.
 constexpr ULONGLONG kPortCheckMs = 500;
+// Ended clients are gone within moments; looked at this often.
+constexpr ULONGLONG kClientsGoneMs = 3000;
+constexpr DWORD kClientsGoneLookMs = 25;
 // in.reg is a few hundred bytes; its ProxyServer value is near the top.
 constexpr DWORD kScriptReadLimit = 64 * 1024;
 
@@ -127,6 +130,11 @@ bool SystemHost::portAnswers(const RelayAddress& relay) {
 bool SystemHost::clientProcessRunning() {
   ToolHelpProcessList processes;
   return relay::clientProcessRunning(processes, GetCurrentProcessId());
+}
+
+void SystemHost::awaitClientsGone() {
+  const ULONGLONG deadline = GetTickCount64() + kClientsGoneMs;
+  while (clientProcessRunning() && remaining(deadline) > 0) window_.waitForAny(nullptr, 0, kClientsGoneLookMs);
 }
 
 RelayWait SystemHost::waitForRelay(const RelayAddress& relay) {

@@ -56,6 +56,7 @@ class SystemHost final : public Host {
   std::optional<RelayAddress> relayAddress(const std::wstring& script) override;
   bool portAnswers(const RelayAddress& relay) override;
   bool clientProcessRunning() override;
+  void awaitClientsGone() override;
   RelayWait waitForRelay(const RelayAddress& relay) override;
   void abandonRelayWait() override { relayWaitAbandoned_ = true; }
   bool proxyPointsAt(const RelayAddress& relay) override;

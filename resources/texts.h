@@ -38,7 +38,7 @@ inline constexpr const wchar_t* kImportFailed = L"注册表编辑器没有导入
 inline constexpr const wchar_t* kImportTimedOut = L"注册表编辑器在 15 秒内没有导入完 %：";
 inline constexpr const wchar_t* kNotAScript =
     L"% 不是注册表脚本（它应以“Windows Registry Editor Version 5.00”开头）：";
-inline constexpr const wchar_t* kImportNoEffect = L"导入 % 之后，浏览器的代理仍然没有打开：";
+inline constexpr const wchar_t* kImportNoEffect = L"导入 % 之后，浏览器的代理仍然没有指向 Tor：";
 inline constexpr const wchar_t* kEditorDidNotRun = L"无法运行注册表编辑器（%）：";
 inline constexpr const wchar_t* kCheckInScript = L"请检查 in.reg 是否完整，然后再启动代理。";
 inline constexpr const wchar_t* kNoProcessList = L"无法取得正在运行的程序列表，tor.exe 可能还在运行。";

@@ -158,6 +158,7 @@ bool Application::waitFor(HANDLE object, DWORD timeoutMs) { return waitForAny(&o
 
 int Application::waitForAny(const HANDLE* objects, DWORD count, DWORD timeoutMs) {
   const auto signalled = [&]() -> int {
+    if (count == 0) return -1;
     const DWORD now = WaitForMultipleObjects(count, objects, FALSE, 0);
     return now < WAIT_OBJECT_0 + count ? static_cast<int>(now - WAIT_OBJECT_0) : -1;
   };

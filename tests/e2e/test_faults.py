@@ -10,7 +10,7 @@ import zlib
 
 from constants import (ENDSESSION_LOGOFF, ERROR, EXIT, HWND_BROADCAST, INFO, OK, PANEL_CLASS, REFUSED,
                        SC_RESTORE, START, STARTED, STOP, STOPPED, WM_CLOSE, WM_SYSCOMMAND)
-from harness import Probe, ProbeError, Session, wait_until
+from harness import Probe, ProbeError, Session, free_port, wait_until
 from test_spine import SpineCase
 
 # A stop that ended every client but one it was refused; the settings went back.
@@ -231,7 +231,8 @@ class SecondCopy(FaultCase):
 
     def test_two_copies_side_by_side(self):
         first = self.start_and_confirm(sub="first")
-        second = self.start_and_confirm(sub="second")
+        # Its own relay port: a client on the first one would be taken for a leftover.
+        second = self.start_and_confirm(sub="second", port=free_port())
         self.assertEqual(len(self.tray_icons()), 2)
         self.assertEqual(len(self.tor_processes()), 2, "each copy starts its own client")
         owners = {self.window(a, self.TRAY_CLASS)["hwnd"] for a in (first, second)}

@@ -138,6 +138,7 @@ class FakeHost final : public relay::Host {
     calls.push_back("client running?");
     return clientRunning;
   }
+  void awaitClientsGone() override { calls.push_back("await clients gone"); }
   RelayWait waitForRelay(const RelayAddress& relay) override {
     calls.push_back("wait for relay");
     EXPECT_EQ(relay, scriptRelay);
@@ -215,7 +216,7 @@ TEST_F(ControllerTest, BeforeTheLaunchAPortThatAnswersIsALeftoverClientOrAnother
     bool started;
   };
   const Case cases[] = {
-      {"leftover client", true, join({kChecks, {"client running?", "sweep", "launch"}}), true},
+      {"leftover client", true, join({kChecks, {"client running?", "sweep", "await clients gone", "launch"}}), true},
       {"another program", false, join({kChecks, {"client running?", "error box"}}), false},
   };
   for (const auto& c : cases) {
@@ -280,7 +281,7 @@ TEST_F(ControllerTest, AFailedStartSaysWhyLeavesTheFlagAtZeroAndUndoesWhatItDid)
        join({launched, {"end client"}, kSwitchBack}), L"注册表编辑器没有导入 in.reg（退出代码 1）："},
       {"in.reg imported to no effect (another proxy stays on)", [](FakeHost& h) { h.inTakesEffect = false; },
        join({launched, {"points at relay?", "end client"}, kSwitchBack}),
-       L"导入 in.reg 之后，浏览器的代理仍然没有打开："},
+       L"导入 in.reg 之后，浏览器的代理仍然没有指向 Tor："},
       {"client ended before the port answered", [](FakeHost& h) { h.wait = {RelayWait::Outcome::ClientEnded, 3}; },
        join({launched, {"points at relay?", "announce", "wait for relay", "release client"}, kSwitchBack}),
        L"Tor 客户端还没有在 127.0.0.1:9050 上应答就退出了（退出代码 3）："},

@@ -153,15 +153,15 @@ TEST_F(LifecycleTest, EndingFromTheFirstCloseQueryOfAnExitOrLogOff) {
     SCOPED_TRACE(c.what);
     Journal j;
     FakeLoop l(j);
-    win::Lifecycle lifecycle(l);
+    win::Lifecycle fresh(l);
     FakeForm f(j);
-    if (c.mainForm) lifecycle.setMainForm(&f);
-    EXPECT_FALSE(lifecycle.ending());
+    if (c.mainForm) fresh.setMainForm(&f);
+    EXPECT_FALSE(fresh.ending());
     bool seen = false;
-    f.duringQuery = [&] { seen = lifecycle.ending(); };
-    c.act(lifecycle, f);
+    f.duringQuery = [&] { seen = fresh.ending(); };
+    c.act(fresh, f);
     EXPECT_EQ(seen, c.endingDuringQuery);
-    EXPECT_EQ(lifecycle.ending(), c.endingAfter);
+    EXPECT_EQ(fresh.ending(), c.endingAfter);
   }
 }
 
