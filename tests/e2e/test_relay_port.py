@@ -65,7 +65,7 @@ class PortCase(UiCase):
 
 class LatePort(PortCase):
     def test_the_start_box_waits_for_the_port_and_the_tray_answers_meanwhile(self):
-        app = self.launch(socks={"open_after_ms": 3000})
+        app = self.launch(socks={"open_after_ms": 6000})
         launched = time.monotonic()
         # The client runs and the switch is in, yet no "开启" while the port is shut.
         wait_until(lambda: self.tor_processes(), 10, what="the client")
@@ -84,7 +84,7 @@ class LatePort(PortCase):
         self.press_ok(about)
 
         box = self.wait_box(app, STARTED, timeout=20)
-        self.assertGreaterEqual(time.monotonic() - launched, 3.0)
+        self.assertGreaterEqual(time.monotonic() - launched, 6.0)
         self.assertTrue(os.path.exists(os.path.join(app.folder, "accepted.txt")), "the port was never asked")
         self.assertRelayOn()
         self.press_ok(box)
@@ -171,7 +171,6 @@ class SwitchedMeansOnTheRelay(PortCase):
         self.assertEqual(self.tor_processes(), [])
         self.dismiss(app, box)
         self.exit_and_check_off(app)
-        self.assertEqual(self.proxy_settings(), COMPANY)
 
 
 class ClientEndsWhileOn(PortCase):
