@@ -69,11 +69,9 @@ class TFrmProxy final : public win::Form, private relay::HostWindow, private win
   void onDrawItem(const DRAWITEMSTRUCT& item);
 
   HWND launchOwner() const override { return hwnd(); }
-  bool waitFor(HANDLE object, DWORD timeoutMs) override;
   int waitForAny(const HANDLE* objects, DWORD count, DWORD timeoutMs) override;
   void report(std::wstring_view text, relay::MessageKind kind) override;
   void watchObject(HANDLE object) override;
-  void unwatchObject(HANDLE object) override;
   void showWaiting(bool waiting) override;
   bool programEnding() const override;
   void objectSignalled() override { controller_.clientEnded(); }

@@ -194,15 +194,11 @@ void TFrmProxy::exit_() { controller_.stop(); }
 
 void TFrmProxy::sessionEndingUnasked() { controller_.stop(relay::Controller::Report::Quiet); }
 
-bool TFrmProxy::waitFor(HANDLE object, DWORD timeoutMs) { return win::application().waitFor(object, timeoutMs); }
-
 int TFrmProxy::waitForAny(const HANDLE* objects, DWORD count, DWORD timeoutMs) {
   return win::application().waitForAny(objects, count, timeoutMs);
 }
 
 void TFrmProxy::watchObject(HANDLE object) { win::application().watch(object, this); }
-
-void TFrmProxy::unwatchObject(HANDLE object) { win::application().unwatch(object); }
 
 void TFrmProxy::showWaiting(bool waiting) {
   bsTrayIcon1.setHint(waiting ? texts::kWaitingForClient : texts::kProgramCaption);

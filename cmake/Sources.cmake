@@ -19,6 +19,7 @@ set(QUENVAR_CORE_SOURCES
   skin/skin_ini.cpp
   skin/skin_text.cpp
   skin/skin_values.cpp
+  skin/zlib_checksums.cpp
   relay/before_launch.cpp
   relay/client_presence.cpp
   relay/controller.cpp

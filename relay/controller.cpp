@@ -17,7 +17,7 @@ bool checkable(const std::optional<RelayAddress>& relay) {
 void Controller::start() {
   if (busy_ != Busy::No) return;
   if (host_.programEnding()) {
-    host_.showMessage(reports::startRefusedEnding(), MessageKind::Error);
+    host_.showMessage(texts::kStartRefusedEnding, MessageKind::Error);
     return;
   }
   if (flag_ != 0) {
@@ -38,7 +38,6 @@ void Controller::start() {
     host_.showMessage(reports::inScriptBroken(*inScript), MessageKind::Error);
     return;
   }
-  client_ = *client;
   relay_ = host_.relayAddress(*inScript);
   startOvertaken_ = false;
   if (!checkBeforeLaunch(relay_)) return;
@@ -213,7 +212,7 @@ void Controller::clientEnded() {
   host_.releaseClient();
   if (flag_ != 1 || busy_ != Busy::No) return;
   flag_ = 0;
-  host_.showMessage(reports::clientEndedWhileOn(client_, status.exitCode, relay_), MessageKind::Error);
+  host_.showMessage(reports::clientEndedWhileOn(status.exitCode, relay_), MessageKind::Error);
 }
 
 }  // namespace relay

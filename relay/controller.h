@@ -154,7 +154,6 @@ class Controller {
   // Set when a nested stop finished the switch back under way.
   bool switchBackFinished_ = false;
   RestoreResult finishedRestore_ = RestoreResult::NothingSaved;
-  std::wstring client_;
   std::optional<RelayAddress> relay_;
 };
 

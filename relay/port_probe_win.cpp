@@ -2,30 +2,28 @@
 
 #include <ws2tcpip.h>
 
-#include <algorithm>
 
 #include "relay/socks_greeting.h"
 
 namespace relay {
 namespace {
 
-constexpr std::size_t kMaxInFlight = 16;
 constexpr WORD kWinsockVersion = MAKEWORD(2, 2);
 
 bool connectTo(SOCKET s, const RelayAddress& relay) {
-  std::uint8_t v4[4];
-  if (loopbackV4Bytes(relay.host, v4)) {
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(relay.port);
-    std::copy(v4, v4 + 4, reinterpret_cast<std::uint8_t*>(&to.sin_addr));
-    return connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0 || WSAGetLastError() == WSAEWOULDBLOCK;
-  }
+  // Room for either family; the IPv6 one is ::1, the only one checked.
   sockaddr_in6 to{};
-  to.sin6_family = AF_INET6;
+  int size = sizeof(sockaddr_in6);
   to.sin6_port = htons(relay.port);
-  to.sin6_addr.s6_addr[15] = 1;
-  return connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0 || WSAGetLastError() == WSAEWOULDBLOCK;
+  auto& v4 = reinterpret_cast<sockaddr_in&>(to);
+  if (loopbackV4Bytes(relay.host, reinterpret_cast<std::uint8_t(&)[4]>(v4.sin_addr))) {
+    v4.sin_family = AF_INET;
+    size = sizeof(sockaddr_in);
+  } else {
+    to.sin6_family = AF_INET6;
+    to.sin6_addr.s6_addr[15] = 1;
+  }
+  return connect(s, reinterpret_cast<const sockaddr*>(&to), size) == 0 || WSAGetLastError() == WSAEWOULDBLOCK;
 }
 
 }  // namespace
@@ -36,7 +34,7 @@ PortProbe::PortProbe() {
 }
 
 PortProbe::~PortProbe() {
-  for (std::size_t i = 0; i < attempts_.size(); ++i) {
+  for (std::size_t i = 0; i < count_; ++i) {
     closesocket(attempts_[i].socket);
     WSACloseEvent(events_[i]);
   }
@@ -45,7 +43,7 @@ PortProbe::~PortProbe() {
 
 void PortProbe::attempt(const RelayAddress& relay, bool greet) {
   const Loopback kind = loopbackKind(relay.host);
-  if (!started_ || kind == Loopback::No || attempts_.size() >= kMaxInFlight) return;
+  if (!started_ || kind == Loopback::No || count_ >= kMaxInFlight) return;
   Attempt next;
   next.greet = greet;
   next.socket = socket(kind == Loopback::V4 ? AF_INET : AF_INET6, SOCK_STREAM, IPPROTO_TCP);
@@ -58,19 +56,21 @@ void PortProbe::attempt(const RelayAddress& relay, bool greet) {
     if (event != WSA_INVALID_EVENT) WSACloseEvent(event);
     return;
   }
-  attempts_.push_back(next);
-  events_.push_back(event);
+  attempts_[count_] = next;
+  events_[count_++] = event;
 }
 
 void PortProbe::service() {
-  for (std::size_t i = 0; i < attempts_.size();) {
+  for (std::size_t i = 0; i < count_;) {
     if (serviceOne(attempts_[i], events_[i])) {
       ++i;
       continue;
     }
     WSACloseEvent(events_[i]);
-    attempts_.erase(attempts_.begin() + static_cast<std::ptrdiff_t>(i));
-    events_.erase(events_.begin() + static_cast<std::ptrdiff_t>(i));
+    // The last one takes the finished one's place.
+    --count_;
+    attempts_[i] = attempts_[count_];
+    events_[i] = events_[count_];
   }
 }
 

@@ -2,8 +2,8 @@
 
 #include <winsock2.h>
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "relay/relay_address.h"
 
@@ -25,9 +25,12 @@ class PortProbe {
   // Takes in what happened on every attempt in flight.
   void service();
 
-  const HANDLE* events() const { return events_.data(); }
-  DWORD eventCount() const { return static_cast<DWORD>(events_.size()); }
-  bool inFlight() const { return !attempts_.empty(); }
+  // At most this many attempts are in flight.
+  static constexpr std::size_t kMaxInFlight = 16;
+
+  const HANDLE* events() const { return events_; }
+  DWORD eventCount() const { return static_cast<DWORD>(count_); }
+  bool inFlight() const { return count_ > 0; }
   bool connected() const { return connected_; }
   bool greeted() const { return greeted_; }
 
@@ -44,8 +47,9 @@ class PortProbe {
   bool started_ = false;
   bool connected_ = false;
   bool greeted_ = false;
-  std::vector<Attempt> attempts_;
-  std::vector<HANDLE> events_;  // one per attempt, same order
+  Attempt attempts_[kMaxInFlight];
+  HANDLE events_[kMaxInFlight] = {};  // one per attempt, same order
+  std::size_t count_ = 0;
 };
 
 }  // namespace relay

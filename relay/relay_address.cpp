@@ -1,6 +1,5 @@
 #include "relay/relay_address.h"
 
-#include <vector>
 
 namespace relay {
 namespace {
@@ -48,8 +47,11 @@ bool validHostCharacter(wchar_t c) {
 // "[scheme://]host:port" or "[scheme://][v6]:port".
 std::optional<RelayAddress> parseServer(std::wstring_view server) {
   server = trim(server);
-  if (const auto mark = server.find(kSchemeMark); mark != std::wstring_view::npos) {
-    server.remove_prefix(mark + kSchemeMark.size());
+  for (std::size_t i = 0; i + kSchemeMark.size() <= server.size(); ++i) {
+    if (server.substr(i, kSchemeMark.size()) == kSchemeMark) {
+      server.remove_prefix(i + kSchemeMark.size());
+      break;
+    }
   }
   std::wstring_view host;
   std::wstring_view port;
@@ -68,13 +70,16 @@ std::optional<RelayAddress> parseServer(std::wstring_view server) {
     if (host.find(L':') != std::wstring_view::npos) return std::nullopt;
     port = server.substr(colon + 1);
   }
-  if (host.empty()) return std::nullopt;
+  if (host.empty() || host.size() > RelayAddress::kHostMax) return std::nullopt;
   for (wchar_t c : host) {
     if (!validHostCharacter(c)) return std::nullopt;
   }
   const auto number = parsePort(port);
   if (!number) return std::nullopt;
-  return RelayAddress{std::wstring(host), *number};
+  RelayAddress relay;
+  host.copy(relay.host, host.size());
+  relay.port = *number;
+  return relay;
 }
 
 // Four decimal parts of 0 to 255.
@@ -101,62 +106,55 @@ bool parseV4(std::wstring_view host, std::uint8_t (&bytes)[4]) {
 }
 
 bool isV6Loopback(std::wstring_view host) {
-  // "::1" in any spelling: zero groups, then a last group of 1; "::" stands
-  // for one or more zero groups and appears at most once.
-  const auto last = host.rfind(L':');
-  if (last == std::wstring_view::npos) return false;
-  std::wstring_view tail = host.substr(last + 1);
-  while (tail.size() > 1 && tail.front() == L'0') tail.remove_prefix(1);
-  if (tail != L"1") return false;
-  const auto gap = host.find(L"::");
-  if (gap != std::wstring_view::npos && host.find(L"::", gap + 1) != std::wstring_view::npos) return false;
-  int groups = 0;
-  for (wchar_t c : host.substr(0, last)) {
-    if (c != L'0' && c != L':') return false;
-  }
-  bool inGroup = false;
-  int width = 0;
-  for (wchar_t c : host.substr(0, last)) {
-    if (c == L'0') {
-      if (!inGroup) ++groups;
-      inGroup = true;
-      if (++width > 4) return false;
-    } else {
-      inGroup = false;
-      width = 0;
+  // "::1" in its spellings: zero groups, then 1; one "::" stands for one or
+  // more zero groups, else all eight are written.
+  std::size_t colons = 0;
+  std::size_t run = 0;
+  int gaps = 0;
+  for (std::size_t i = 0; i < host.size(); ++i) {
+    if (host[i] != L':') {
+      run = 0;
+      if (host[i] != L'0' && !(host[i] == L'1' && i + 1 == host.size())) return false;
+      continue;
     }
+    ++colons;
+    if (++run == 2) ++gaps;
+    if (run > 2) return false;
   }
-  return gap != std::wstring_view::npos ? groups < 7 : groups == 7;
+  return !host.empty() && host.back() == L'1' && (gaps == 0 ? colons == 7 : gaps == 1 && colons >= 2 && colons < 7);
 }
 
-std::wstring widen(const std::uint8_t* bytes, std::size_t size) {
-  std::wstring text;
-  if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
-    for (std::size_t i = 2; i + 1 < size; i += 2) text += static_cast<wchar_t>(bytes[i] | (bytes[i + 1] << 8));
-  } else {
-    // The value is plain ASCII in any script that works; other bytes only pass through.
-    for (std::size_t i = 0; i < size; ++i) text += static_cast<wchar_t>(bytes[i]);
+// A quoted registry string with \\ and \" escapes, into `value`; false when
+// unterminated or too long.
+bool unquote(std::wstring_view s, wchar_t (&value)[kServerMax + 1]) {
+  if (s.empty() || s.front() != L'"') return false;
+  std::size_t length = 0;
+  for (std::size_t i = 1; i < s.size() && length < kServerMax; ++i) {
+    if (s[i] == L'"') {
+      value[length] = L'\0';
+      return true;
+    }
+    if (s[i] == L'\\' && i + 1 < s.size()) ++i;
+    value[length++] = s[i];
   }
-  return text;
+  return false;
 }
 
-// A quoted registry string with \\ and \" escapes; none when unterminated.
-std::optional<std::wstring> quoted(std::wstring_view s) {
-  if (s.empty() || s.front() != L'"') return std::nullopt;
-  std::wstring value;
-  for (std::size_t i = 1; i < s.size(); ++i) {
-    if (s[i] == L'\\' && i + 1 < s.size()) {
-      value += s[++i];
-    } else if (s[i] == L'"') {
-      return value;
-    } else {
-      value += s[i];
-    }
+// One character of the script: UTF-16 after its byte-order mark, else 8-bit
+// (the value is plain ASCII in any script that works).
+struct ScriptText {
+  const std::uint8_t* bytes;
+  std::size_t size;
+  bool wide;
+  std::size_t length() const { return wide ? (size - 2) / 2 : size; }
+  wchar_t at(std::size_t i) const {
+    return static_cast<wchar_t>(wide ? bytes[2 + 2 * i] | (bytes[3 + 2 * i] << 8) : bytes[i]);
   }
-  return std::nullopt;
-}
+};
 
 }  // namespace
+
+bool sameHost(std::wstring_view a, std::wstring_view b) { return sameText(a, b); }
 
 std::optional<RelayAddress> relayAddressFromProxyServer(std::wstring_view value) {
   value = trim(value);
@@ -194,19 +192,28 @@ bool loopbackV4Bytes(std::wstring_view host, std::uint8_t (&bytes)[4]) {
   return parseV4(host, bytes) && bytes[0] == 127;
 }
 
-std::optional<std::wstring> proxyServerInScript(const std::uint8_t* bytes, std::size_t size) {
-  const std::wstring text = widen(bytes, size);
-  std::optional<std::wstring> found;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    auto end = text.find(L'\n', at);
-    if (end == std::wstring::npos) end = text.size();
-    const std::wstring_view line = trim(std::wstring_view(text).substr(at, end - at));
-    at = end + 1;
-    if (line.size() <= kValueName.size() || !sameText(line.substr(0, kValueName.size()), kValueName)) continue;
-    const std::wstring_view rest = trim(line.substr(kValueName.size()));
-    if (rest.empty() || rest.front() != L'=') continue;
-    if (auto value = quoted(trim(rest.substr(1)))) found = std::move(value);
+bool proxyServerInScript(const std::uint8_t* bytes, std::size_t size, wchar_t (&server)[kServerMax + 1]) {
+  const ScriptText text{bytes, size, size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE};
+  bool found = false;
+  wchar_t line[kServerMax + 1];
+  std::size_t length = 0;
+  const std::size_t end = text.length();
+  for (std::size_t i = 0; i <= end; ++i) {
+    const wchar_t c = i < end ? text.at(i) : L'\n';
+    if (c != L'\n') {
+      // A longer line cannot hold a value short enough.
+      if (length < kServerMax) line[length++] = c;
+      continue;
+    }
+    const std::wstring_view whole = trim(std::wstring_view(line, length));
+    length = 0;
+    if (whole.size() <= kValueName.size() || !sameText(whole.substr(0, kValueName.size()), kValueName)) continue;
+    const std::wstring_view rest = trim(whole.substr(kValueName.size()));
+    if (!rest.empty() && rest.front() == L'=' && unquote(trim(rest.substr(1)), line)) {
+      std::wstring_view(line).copy(server, kServerMax);
+      server[std::wstring_view(line).size()] = L'\0';
+      found = true;
+    }
   }
   return found;
 }

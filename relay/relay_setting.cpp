@@ -1,48 +1,36 @@
 #include "relay/relay_setting.h"
 
-#include <string>
 
 namespace relay {
 namespace {
 
-constexpr std::uint32_t kDword = 4;       // REG_DWORD
-constexpr std::uint32_t kString = 1;      // REG_SZ
-constexpr std::uint32_t kExpandable = 2;  // REG_EXPAND_SZ
+constexpr std::uint32_t kDword = 4;   // REG_DWORD
+constexpr std::uint32_t kString = 1;  // REG_SZ
 
-wchar_t lower(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
-
-std::wstring lowered(std::wstring text) {
-  for (wchar_t& c : text) c = lower(c);
-  return text;
-}
-
-// A registry string's UTF-16 bytes, up to its terminating zero.
-std::wstring registryString(const RegistryValue& value) {
-  std::wstring text;
-  for (std::size_t i = 0; i + 1 < value.data.size(); i += 2) {
-    const wchar_t c = static_cast<wchar_t>(value.data[i] | (value.data[i + 1] << 8));
-    if (c == L'\0') break;
-    text += c;
-  }
-  return text;
+bool readAs(SettingsStore& store, std::wstring_view name, std::uint32_t type, RegistryValue& value) {
+  return store.read(SettingsKey::Internet, name, value) == SettingsStore::Read::Present && value.type == type;
 }
 
 }  // namespace
 
 bool pointsAtRelay(SettingsStore& store, const RelayAddress& relay) {
   RegistryValue enable;
-  if (store.read(SettingsKey::Internet, L"ProxyEnable", enable) != SettingsStore::Read::Present ||
-      enable.type != kDword || enable.data.size() != 4 ||
-      (enable.data[0] | enable.data[1] | enable.data[2] | enable.data[3]) == 0) {
-    return false;
-  }
   RegistryValue server;
-  if (store.read(SettingsKey::Internet, L"ProxyServer", server) != SettingsStore::Read::Present ||
-      (server.type != kString && server.type != kExpandable)) {
+  if (!readAs(store, L"ProxyEnable", kDword, enable) || enable.data.size() != 4 ||
+      (enable.data[0] | enable.data[1] | enable.data[2] | enable.data[3]) == 0 ||
+      !readAs(store, L"ProxyServer", kString, server)) {
     return false;
   }
-  const auto named = relayAddressFromProxyServer(registryString(server));
-  return named && named->port == relay.port && lowered(named->host) == lowered(relay.host);
+  // The string's UTF-16 units, up to its terminating zero.
+  wchar_t text[kServerMax + 1];
+  std::size_t length = 0;
+  for (std::size_t i = 0; i + 1 < server.data.size() && length < kServerMax; i += 2) {
+    const wchar_t c = static_cast<wchar_t>(server.data[i] | (server.data[i + 1] << 8));
+    if (c == L'\0') break;
+    text[length++] = c;
+  }
+  const auto named = relayAddressFromProxyServer(std::wstring_view(text, length));
+  return named && named->port == relay.port && sameHost(named->host, relay.host);
 }
 
 }  // namespace relay

@@ -88,8 +88,8 @@ std::wstring importProblem(std::wstring_view name, const ImportResult& import) {
 }  // namespace
 
 std::wstring addressText(const RelayAddress& relay) {
-  const bool v6 = relay.host.find(L':') != std::wstring::npos;
-  return (v6 ? L"[" + relay.host + L"]" : relay.host) + L":" + number(relay.port);
+  const std::wstring_view host = relay.host;
+  return fill(host.find(L':') != std::wstring_view::npos ? L"[%]:%" : L"%:%", {host, number(relay.port)});
 }
 
 namespace {
@@ -113,6 +113,16 @@ void undoProblems(Lines& lines, std::wstring_view programFolder, const SwitchBac
   } else if (!back.outImport.ok()) {
     lines << importProblem(kOutName, back.outImport);
   }
+}
+
+// A start that failed after the switch: what failed, where, what to do,
+// what the undo could not do, and where the browser stands.
+std::wstring startUndone(std::wstring_view problem, std::wstring_view path, std::wstring_view advice,
+                         std::wstring_view programFolder, const SwitchBack& back) {
+  Lines lines;
+  lines << texts::kStartFailed << problem << path << advice;
+  undoProblems(lines, programFolder, back);
+  return (lines << browserState(back)).take();
 }
 
 }  // namespace
@@ -145,32 +155,23 @@ std::wstring cannotSave() {
   return (Lines() << texts::kStartFailed << texts::kCannotSave << texts::kCheckRegistryAccess).take();
 }
 
+
 std::wstring inImportFailed(std::wstring_view path, const ImportResult& import, std::wstring_view programFolder,
                            const SwitchBack& back) {
-  Lines lines;
-  lines << texts::kStartFailed << importProblem(kInName, import) << path << texts::kCheckInScript;
-  undoProblems(lines, programFolder, back);
-  return (lines << browserState(back)).take();
+  return startUndone(importProblem(kInName, import), path, texts::kCheckInScript, programFolder, back);
 }
 
 std::wstring clientEnded(std::wstring_view path, std::uint32_t exitCode, const std::optional<RelayAddress>& relay,
                          std::wstring_view programFolder, const SwitchBack& back) {
-  Lines lines;
-  lines << texts::kStartFailed
-        << (relay ? fill(texts::kClientEndedBeforeAnswer, {addressText(*relay), number(exitCode)})
-                  : fill(texts::kClientEndedAtOnce, {number(exitCode)}))
-        << path << texts::kCheckClientRuns;
-  undoProblems(lines, programFolder, back);
-  return (lines << browserState(back)).take();
+  return startUndone(relay ? fill(texts::kClientEndedBeforeAnswer, {addressText(*relay), number(exitCode)})
+                           : fill(texts::kClientEndedAtOnce, {number(exitCode)}),
+                     path, texts::kCheckClientRuns, programFolder, back);
 }
 
 std::wstring relayNotAnswering(std::wstring_view path, const RelayAddress& relay, std::wstring_view programFolder,
                                const SwitchBack& back) {
-  Lines lines;
-  lines << texts::kStartFailed << fill(texts::kRelayNotAnswering, {addressText(relay)}) << path
-        << fill(texts::kCheckClientPort, {number(relay.port)});
-  undoProblems(lines, programFolder, back);
-  return (lines << browserState(back)).take();
+  return startUndone(fill(texts::kRelayNotAnswering, {addressText(relay)}), path,
+                     fill(texts::kCheckClientPort, {number(relay.port)}), programFolder, back);
 }
 
 std::wstring portHeld(const RelayAddress& relay) {
@@ -179,15 +180,12 @@ std::wstring portHeld(const RelayAddress& relay) {
       .take();
 }
 
-std::wstring clientEndedWhileOn(std::wstring_view path, std::uint32_t exitCode,
-                                const std::optional<RelayAddress>& relay) {
+std::wstring clientEndedWhileOn(std::uint32_t exitCode, const std::optional<RelayAddress>& relay) {
   Lines lines;
-  lines << fill(texts::kClientEndedWhileOn, {number(exitCode)}) << path;
+  lines << fill(texts::kClientEndedWhileOn, {number(exitCode)});
   if (relay) lines << fill(texts::kStillOnRelayNothingPasses, {addressText(*relay)});
   return (lines << texts::kStartOrStop).take();
 }
-
-std::wstring startRefusedEnding() { return (Lines() << texts::kStartFailed << texts::kProgramEnding).take(); }
 
 std::wstring stopTrouble(const SweepResult& sweep, std::wstring_view programFolder, const SwitchBack& back) {
   const bool clientsLeft = !sweep.listed || sweep.notEnded > 0;

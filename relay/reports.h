@@ -24,9 +24,7 @@ std::wstring clientEnded(std::wstring_view path, std::uint32_t exitCode, const s
 std::wstring relayNotAnswering(std::wstring_view path, const RelayAddress& relay, std::wstring_view programFolder,
                                const SwitchBack& back);
 std::wstring portHeld(const RelayAddress& relay);
-std::wstring clientEndedWhileOn(std::wstring_view path, std::uint32_t exitCode,
-                                const std::optional<RelayAddress>& relay);
-std::wstring startRefusedEnding();
+std::wstring clientEndedWhileOn(std::uint32_t exitCode, const std::optional<RelayAddress>& relay);
 
 // "host:port", an IPv6 host in brackets.
 std::wstring addressText(const RelayAddress& relay);

@@ -1,7 +1,6 @@
 #include "relay/system_host_win.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "relay/client_presence.h"
 #include "relay/port_probe_win.h"
@@ -28,7 +27,15 @@ constexpr ULONGLONG kPortCheckMs = 500;
 constexpr ULONGLONG kClientsGoneMs = 3000;
 constexpr DWORD kClientsGoneLookMs = 25;
 // in.reg is a few hundred bytes; its ProxyServer value is near the top.
-constexpr DWORD kScriptReadLimit = 64 * 1024;
+constexpr DWORD kScriptReadLimit = 8 * 1024;
+
+// The start of a file, up to `size` bytes; 0 when it cannot be read.
+DWORD readHead(const std::wstring& path, std::uint8_t* bytes, DWORD size) {
+  win::KernelHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  DWORD got = 0;
+  return file.valid() && ReadFile(file.get(), bytes, size, &got, nullptr) ? got : 0;
+}
 
 ULONGLONG remaining(ULONGLONG deadline) {
   const ULONGLONG now = GetTickCount64();
@@ -46,12 +53,9 @@ std::optional<std::wstring> SystemHost::findScript(Script script) {
 }
 
 bool SystemHost::isRegistryScript(const std::wstring& path) {
-  win::KernelHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) return false;
   std::uint8_t head[kScriptHeadBytes];
-  DWORD got = 0;
-  return ReadFile(file.get(), head, sizeof head, &got, nullptr) && looksLikeRegistryScript(head, got);
+  const DWORD got = readHead(path, head, sizeof head);
+  return got > 0 && looksLikeRegistryScript(head, got);
 }
 
 LaunchResult SystemHost::launchClient(const std::wstring& path) { return relay::launchClient(window_.launchOwner(), path, client_); }
@@ -59,13 +63,13 @@ LaunchResult SystemHost::launchClient(const std::wstring& path) { return relay::
 ClientStatus SystemHost::clientStatus() { return relay::clientStatus(client_); }
 
 void SystemHost::endLaunchedClient() {
-  window_.unwatchObject(client_.get());
+  window_.watchObject(nullptr);
   if (client_.valid()) TerminateProcess(client_.get(), kEndedExitCode);
   client_.reset();
 }
 
 void SystemHost::releaseClient() {
-  window_.unwatchObject(client_.get());
+  window_.watchObject(nullptr);
   client_.reset();
 }
 
@@ -78,7 +82,8 @@ ImportResult SystemHost::importScript(const std::wstring& path) {
   const win::KernelHandle editor = startImport(path, error);
   if (!editor.valid()) return {ImportResult::Status::NotRun, error};
   importInFlight_ = editor.get();
-  const bool finished = window_.waitFor(editor.get(), kImportTimeoutMs);
+  HANDLE waited = editor.get();
+  const bool finished = window_.waitForAny(&waited, 1, kImportTimeoutMs) == 0;
   importInFlight_ = nullptr;
   return importOutcome(editor, finished);
 }
@@ -86,7 +91,7 @@ ImportResult SystemHost::importScript(const std::wstring& path) {
 void SystemHost::finishImportInFlight() {
   if (importInFlight_ == nullptr) return;
   // One that does not finish in time must not land after the imports to come.
-  if (!window_.waitFor(importInFlight_, kImportTimeoutMs)) TerminateProcess(importInFlight_, 1);
+  if (window_.waitForAny(&importInFlight_, 1, kImportTimeoutMs) != 0) TerminateProcess(importInFlight_, 1);
 }
 
 bool SystemHost::proxySwitchedOn() { return relay::proxySwitchedOn(settings_); }
@@ -105,14 +110,11 @@ void SystemHost::announceSettingsChanged() { announceInternetSettingsChanged(); 
 void SystemHost::showMessage(std::wstring_view text, MessageKind kind) { window_.report(text, kind); }
 
 std::optional<RelayAddress> SystemHost::relayAddress(const std::wstring& script) {
-  win::KernelHandle file(CreateFileW(script.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) return std::nullopt;
-  std::vector<std::uint8_t> bytes(kScriptReadLimit);
-  DWORD got = 0;
-  if (!ReadFile(file.get(), bytes.data(), kScriptReadLimit, &got, nullptr)) return std::nullopt;
-  const std::optional<std::wstring> server = proxyServerInScript(bytes.data(), got);
-  return server ? relayAddressFromProxyServer(*server) : std::nullopt;
+  std::uint8_t bytes[kScriptReadLimit];
+  wchar_t server[kServerMax + 1];
+  return proxyServerInScript(bytes, readHead(script, bytes, kScriptReadLimit), server)
+             ? relayAddressFromProxyServer(server)
+             : std::nullopt;
 }
 
 bool SystemHost::portAnswers(const RelayAddress& relay) {
@@ -145,7 +147,7 @@ RelayWait SystemHost::waitForRelay(const RelayAddress& relay) {
   bool tipShown = false;
   ULONGLONG nextAttempt = begun;
   RelayWait result{RelayWait::Outcome::TimedOut, 0};
-  std::vector<HANDLE> objects;
+  HANDLE objects[PortProbe::kMaxInFlight + 1];
   for (;;) {
     if (relayWaitAbandoned_) {
       result.outcome = RelayWait::Outcome::Abandoned;
@@ -171,11 +173,12 @@ RelayWait SystemHost::waitForRelay(const RelayAddress& relay) {
       probe.attempt(relay, true);
       nextAttempt = now + kRetryMs;
     }
-    objects.assign(probe.events(), probe.events() + probe.eventCount());
-    if (client_.valid()) objects.push_back(client_.get());
+    DWORD count = probe.eventCount();
+    std::copy(probe.events(), probe.events() + count, objects);
+    if (client_.valid()) objects[count++] = client_.get();
     // The short wake-up lasts only as long as this wait: idle stays idle.
     const ULONGLONG nap = std::min(left, nextAttempt > now ? nextAttempt - now : 0);
-    window_.waitForAny(objects.data(), static_cast<DWORD>(objects.size()), static_cast<DWORD>(nap));
+    window_.waitForAny(objects, count, static_cast<DWORD>(nap));
     probe.service();
   }
   if (tipShown) window_.showWaiting(false);

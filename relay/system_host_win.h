@@ -15,15 +15,14 @@ class HostWindow {
  public:
   // The owner of the client's launch.
   virtual HWND launchOwner() const = 0;
-  // Waits for a kernel object, bounded, with the program's messages handled.
-  virtual bool waitFor(HANDLE object, DWORD timeoutMs) = 0;
-  // The same for several objects: the index of the first signalled, or -1.
+  // Waits for kernel objects, bounded, with the program's messages handled:
+  // the index of the first signalled, or -1.
   virtual int waitForAny(const HANDLE* objects, DWORD count, DWORD timeoutMs) = 0;
   // Modal: returns when the user has dismissed the box.
   virtual void report(std::wstring_view text, MessageKind kind) = 0;
-  // The message loop tells the controller when this object is signalled.
+  // The message loop tells the controller when this object is signalled;
+  // none stops watching.
   virtual void watchObject(HANDLE object) = 0;
-  virtual void unwatchObject(HANDLE object) = 0;
   // The tray says that the start waits for the client.
   virtual void showWaiting(bool waiting) = 0;
   virtual bool programEnding() const = 0;

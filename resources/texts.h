@@ -63,11 +63,12 @@ inline constexpr const wchar_t* kRelayNotAnswering = L"Tor 客户端在 20 秒�
 inline constexpr const wchar_t* kCheckClientPort =
     L"请确认 Tor 的 SocksPort 是 %（与 in.reg 中的端口相同），并且 tor.exe 能够单独正常运行，然后再启动代理。";
 inline constexpr const wchar_t* kClientEndedBeforeAnswer = L"Tor 客户端还没有在 % 上应答就退出了（退出代码 %）：";
-inline constexpr const wchar_t* kClientEndedWhileOn = L"Tor 客户端已经退出（退出代码 %），代理已经停止工作：";
+inline constexpr const wchar_t* kClientEndedWhileOn = L"Tor 客户端已经退出（退出代码 %），代理已经停止工作。";
 inline constexpr const wchar_t* kStillOnRelayNothingPasses =
     L"浏览器仍然指向 Tor 代理 %，所以不会绕过 Tor 直接上网，但现在打不开网页。";
 inline constexpr const wchar_t* kStartOrStop = L"请重新启动代理；如果想不经过 Tor 直接上网，请停止代理。";
-inline constexpr const wchar_t* kProgramEnding = L"本程序正在退出（或系统正在注销），所以不再启动代理。";
+inline constexpr const wchar_t* kStartRefusedEnding =
+    L"代理没有开启。\r本程序正在退出（或系统正在注销），所以不再启动代理。";
 // The tray icon's tip while the start waits for the client's port.
 inline constexpr const wchar_t* kWaitingForClient = L"Quenvar 1.0：正在等待 Tor 客户端…";
 // Why a program could not be run, by the system's error code.

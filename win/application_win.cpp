@@ -121,28 +121,19 @@ int Application::run() {
 }
 
 void Application::handleMessage() {
-  if (watched_ != nullptr) {
-    // No polling: the wait ends for a message or for the watched object.
-    const DWORD woke = MsgWaitForMultipleObjectsEx(1, &watched_, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-    if (woke == WAIT_OBJECT_0) {
-      ObjectWatcher* watcher = watcher_;
-      watched_ = nullptr;
-      watcher_ = nullptr;
-      if (watcher != nullptr) watcher->objectSignalled();
-      return;
-    }
-    MSG msg;
-    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) return;
-    if (msg.message == WM_QUIT) {
-      lifecycle_.quitMessageTaken();
-      return;
-    }
-    dispatch(msg);
+  // No polling: the wait ends for a message, or for the watched object.
+  const DWORD count = watched_ != nullptr ? 1 : 0;
+  const DWORD woke = MsgWaitForMultipleObjectsEx(count, &watched_, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  if (count == 1 && woke == WAIT_OBJECT_0) {
+    ObjectWatcher* watcher = watcher_;
+    watched_ = nullptr;
+    watcher_ = nullptr;
+    if (watcher != nullptr) watcher->objectSignalled();
     return;
   }
   MSG msg;
-  const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-  if (got == 0 || got == -1) {
+  if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) return;
+  if (msg.message == WM_QUIT) {
     lifecycle_.quitMessageTaken();
     return;
   }
@@ -153,8 +144,6 @@ void Application::watch(HANDLE object, ObjectWatcher* watcher) {
   watched_ = object;
   watcher_ = watcher;
 }
-
-bool Application::waitFor(HANDLE object, DWORD timeoutMs) { return waitForAny(&object, 1, timeoutMs) == 0; }
 
 int Application::waitForAny(const HANDLE* objects, DWORD count, DWORD timeoutMs) {
   const auto signalled = [&]() -> int {

@@ -68,18 +68,13 @@ class Application final : public Window, private LoopControl {
   int run();
   // Takes and dispatches one message; waits for it.
   void handleMessage();
-  // Waits for a kernel object, bounded, handling messages meanwhile; true when
-  // it was signalled. A quit message taken meanwhile sets the terminated mark.
-  bool waitFor(HANDLE object, DWORD timeoutMs);
-  // The same for several objects: the index of the first signalled, or -1
-  // when the time ran out.
+  // Waits for kernel objects, bounded, handling messages meanwhile: the index
+  // of the first signalled, or -1 when the time ran out. A quit message taken
+  // meanwhile sets the terminated mark.
   int waitForAny(const HANDLE* objects, DWORD count, DWORD timeoutMs);
-  // Every wait for a message also waits for this object (one at a time); when
-  // it is signalled the watch ends and the watcher hears of it.
+  // Every wait for a message also waits for this object (one at a time, none
+  // to stop); when it is signalled the watch ends and the watcher hears of it.
   void watch(HANDLE object, ObjectWatcher* watcher);
-  void unwatch(HANDLE object) {
-    if (watched_ == object) watched_ = nullptr;
-  }
   bool terminated() const { return lifecycle_.terminated(); }
   void terminate() { lifecycle_.terminate(); }
 

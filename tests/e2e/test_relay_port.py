@@ -179,7 +179,7 @@ class ClientEndsWhileOn(PortCase):
         self.dismiss(app, self.wait_box(app, STARTED))
         box = self.error_box(app, timeout=15)
         self.assertEqual(box["lines"], [
-            "Tor 客户端已经退出（退出代码 5），代理已经停止工作：", self.windows_path(app.folder) + "\\tor.exe",
+            "Tor 客户端已经退出（退出代码 5），代理已经停止工作。",
             f"浏览器仍然指向 Tor 代理 {self.relay()}，所以不会绕过 Tor 直接上网，但现在打不开网页。",
             "请重新启动代理；如果想不经过 Tor 直接上网，请停止代理。"])
         self.assertEqual(self.tor_processes(), [])

@@ -204,7 +204,7 @@ TEST_F(ControllerTest, StartIsRefusedOnceTheProgramIsEnding) {
   host.ending = true;
   controller.start();
   EXPECT_EQ(host.calls, (Calls{"error box"}));
-  EXPECT_NE(host.messages[0].find(texts::kProgramEnding), std::wstring::npos);
+  EXPECT_EQ(host.messages[0], std::wstring(texts::kStartFailed) + L"\r本程序正在退出（或系统正在注销），所以不再启动代理。");
   EXPECT_EQ(flag, 0);
 }
 

@@ -102,7 +102,9 @@ TEST(RelayAddress, TheProxyServerAScriptWritesIsRead) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(relay::proxyServerInScript(c.bytes.data(), c.bytes.size()), c.server);
+    wchar_t server[relay::kServerMax + 1] = {};
+    const bool found = relay::proxyServerInScript(c.bytes.data(), c.bytes.size(), server);
+    EXPECT_EQ(found ? std::optional<std::wstring>(server) : std::nullopt, c.server);
   }
 }
 

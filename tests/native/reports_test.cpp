@@ -139,8 +139,8 @@ TEST(Reports, TheRelaysPortIsNamedInEveryTextAboutIt) {
       {"ended before answering", relay::reports::clientEnded(client, 1, kRelay, kFolder, restored),
        {texts::kStartFailed, L"Tor 客户端还没有在 127.0.0.1:9050 上应答就退出了（退出代码 1）：", client,
         texts::kCheckClientRuns, texts::kBrowserRestored}},
-      {"ended while on, IPv6", relay::reports::clientEndedWhileOn(client, 0, relay::RelayAddress{L"::1", 9150}),
-       {L"Tor 客户端已经退出（退出代码 0），代理已经停止工作：", client,
+      {"ended while on, IPv6", relay::reports::clientEndedWhileOn(0, relay::RelayAddress{L"::1", 9150}),
+       {L"Tor 客户端已经退出（退出代码 0），代理已经停止工作。",
         L"浏览器仍然指向 Tor 代理 [::1]:9150，所以不会绕过 Tor 直接上网，但现在打不开网页。", texts::kStartOrStop}},
   };
   for (const auto& c : cases) {
