@@ -31,8 +31,7 @@ add_executable(quenvar WIN32 ${QUENVAR_WIN_SOURCES} skin/zlib_checksums_link.cpp
 target_compile_options(quenvar PRIVATE ${lean})
 target_include_directories(quenvar PRIVATE ${CMAKE_BINARY_DIR}/generated ${CMAKE_SOURCE_DIR}/resources)
 target_link_options(quenvar PRIVATE -municode ${static_runtime} ${hardening})
-# ws2_32 is one of the system's known DLLs: always loaded from the system folder.
-target_link_libraries(quenvar PRIVATE quenvar_core z shell32 user32 gdi32 ws2_32)
+target_link_libraries(quenvar PRIVATE quenvar_core z shell32 user32 gdi32)
 include(cmake/Skin.cmake)
 
 # End-to-end test tools, run inside the same Wine prefix as the program.

@@ -4,17 +4,24 @@
 
 
 #include "relay/socks_greeting.h"
+#include "win/system_win.h"
 
 namespace relay {
 namespace {
 
 constexpr WORD kWinsockVersion = MAKEWORD(2, 2);
+constexpr const char* kWinsockNames[] = {"WSAStartup",     "WSACleanup",    "socket",         "closesocket",
+                                         "WSACreateEvent", "WSACloseEvent", "WSAEventSelect", "WSAEnumNetworkEvents",
+                                         "connect",        "send",          "recv",           "WSAGetLastError"};
+static_assert(sizeof(Winsock) == sizeof kWinsockNames / sizeof kWinsockNames[0] * sizeof(FARPROC));
 
-bool connectTo(SOCKET s, const RelayAddress& relay) {
+std::uint16_t networkOrder(std::uint16_t port) { return static_cast<std::uint16_t>((port >> 8) | (port << 8)); }
+
+bool connectTo(const Winsock& api, SOCKET s, const RelayAddress& relay) {
   // Room for either family; the IPv6 one is ::1, the only one checked.
   sockaddr_in6 to{};
   int size = sizeof(sockaddr_in6);
-  to.sin6_port = htons(relay.port);
+  to.sin6_port = networkOrder(relay.port);
   auto& v4 = reinterpret_cast<sockaddr_in&>(to);
   if (loopbackV4Bytes(relay.host, reinterpret_cast<std::uint8_t(&)[4]>(v4.sin_addr))) {
     v4.sin_family = AF_INET;
@@ -23,22 +30,27 @@ bool connectTo(SOCKET s, const RelayAddress& relay) {
     to.sin6_family = AF_INET6;
     to.sin6_addr.s6_addr[15] = 1;
   }
-  return connect(s, reinterpret_cast<const sockaddr*>(&to), size) == 0 || WSAGetLastError() == WSAEWOULDBLOCK;
+  return api.connect(s, reinterpret_cast<const sockaddr*>(&to), size) == 0 || api.lastError() == WSAEWOULDBLOCK;
 }
 
 }  // namespace
 
-PortProbe::PortProbe() {
+PortProbe::PortProbe() : library_(win::loadSystemLibrary(L"ws2_32.dll")) {
+  if (library_.get() == nullptr) return;
+  auto* slot = reinterpret_cast<FARPROC*>(&api_);
+  for (const char* name : kWinsockNames) {
+    if ((*slot++ = GetProcAddress(library_.get(), name)) == nullptr) return;
+  }
   WSADATA data;
-  started_ = WSAStartup(kWinsockVersion, &data) == 0;
+  started_ = api_.startup(kWinsockVersion, &data) == 0;
 }
 
 PortProbe::~PortProbe() {
   for (std::size_t i = 0; i < count_; ++i) {
-    closesocket(attempts_[i].socket);
-    WSACloseEvent(events_[i]);
+    api_.close(attempts_[i].socket);
+    api_.closeEvent(events_[i]);
   }
-  if (started_) WSACleanup();
+  if (started_) api_.cleanup();
 }
 
 void PortProbe::attempt(const RelayAddress& relay, bool greet) {
@@ -46,14 +58,14 @@ void PortProbe::attempt(const RelayAddress& relay, bool greet) {
   if (!started_ || kind == Loopback::No || count_ >= kMaxInFlight) return;
   Attempt next;
   next.greet = greet;
-  next.socket = socket(kind == Loopback::V4 ? AF_INET : AF_INET6, SOCK_STREAM, IPPROTO_TCP);
+  next.socket = api_.open(kind == Loopback::V4 ? AF_INET : AF_INET6, SOCK_STREAM, IPPROTO_TCP);
   if (next.socket == INVALID_SOCKET) return;
-  HANDLE event = WSACreateEvent();
+  HANDLE event = api_.createEvent();
   // The event select makes the socket non-blocking.
-  if (event == WSA_INVALID_EVENT || WSAEventSelect(next.socket, event, FD_CONNECT | FD_READ | FD_CLOSE) != 0 ||
-      !connectTo(next.socket, relay)) {
-    closesocket(next.socket);
-    if (event != WSA_INVALID_EVENT) WSACloseEvent(event);
+  if (event == WSA_INVALID_EVENT || api_.eventSelect(next.socket, event, FD_CONNECT | FD_READ | FD_CLOSE) != 0 ||
+      !connectTo(api_, next.socket, relay)) {
+    api_.close(next.socket);
+    if (event != WSA_INVALID_EVENT) api_.closeEvent(event);
     return;
   }
   attempts_[count_] = next;
@@ -66,7 +78,7 @@ void PortProbe::service() {
       ++i;
       continue;
     }
-    WSACloseEvent(events_[i]);
+    api_.closeEvent(events_[i]);
     // The last one takes the finished one's place.
     --count_;
     attempts_[i] = attempts_[count_];
@@ -76,8 +88,8 @@ void PortProbe::service() {
 
 bool PortProbe::serviceOne(Attempt& attempt, HANDLE event) {
   WSANETWORKEVENTS happened{};
-  if (WSAEnumNetworkEvents(attempt.socket, event, &happened) != 0) {
-    closesocket(attempt.socket);
+  if (api_.enumEvents(attempt.socket, event, &happened) != 0) {
+    api_.close(attempt.socket);
     return false;
   }
   bool open = true;
@@ -86,13 +98,13 @@ bool PortProbe::serviceOne(Attempt& attempt, HANDLE event) {
       open = false;
     } else {
       connected_ = true;
-      open = attempt.greet && send(attempt.socket, reinterpret_cast<const char*>(kSocksGreeting),
+      open = attempt.greet && api_.send(attempt.socket, reinterpret_cast<const char*>(kSocksGreeting),
                                    sizeof kSocksGreeting, 0) == static_cast<int>(sizeof kSocksGreeting);
     }
   }
   if (open && (happened.lNetworkEvents & (FD_READ | FD_CLOSE))) {
     const int room = static_cast<int>(sizeof attempt.answer - attempt.got);
-    const int n = recv(attempt.socket, reinterpret_cast<char*>(attempt.answer + attempt.got), room, 0);
+    const int n = api_.recv(attempt.socket, reinterpret_cast<char*>(attempt.answer + attempt.got), room, 0);
     if (n > 0) attempt.got += static_cast<std::size_t>(n);
     switch (checkGreetingAnswer(attempt.answer, attempt.got)) {
       case GreetingAnswer::Accepted:
@@ -104,13 +116,13 @@ bool PortProbe::serviceOne(Attempt& attempt, HANDLE event) {
         break;
       case GreetingAnswer::Incomplete:
         // Closed before a whole answer, or a read that failed.
-        open = n > 0 || (n < 0 && WSAGetLastError() == WSAEWOULDBLOCK);
+        open = n > 0 || (n < 0 && api_.lastError() == WSAEWOULDBLOCK);
         break;
     }
   }
   // We close first, so the wait after a close stays on our side and the
   // client can take its port again at once.
-  if (!open) closesocket(attempt.socket);
+  if (!open) api_.close(attempt.socket);
   return open;
 }
 
