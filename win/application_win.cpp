@@ -121,21 +121,29 @@ int Application::run() {
 }
 
 void Application::handleMessage() {
-  // No polling: the wait ends for a message, or for the watched object.
-  const DWORD count = watched_ != nullptr ? 1 : 0;
-  const DWORD woke = MsgWaitForMultipleObjectsEx(count, &watched_, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-  if (count == 1 && woke == WAIT_OBJECT_0) {
-    ObjectWatcher* watcher = watcher_;
-    watched_ = nullptr;
-    watcher_ = nullptr;
-    if (watcher != nullptr) watcher->objectSignalled();
-    return;
-  }
   MSG msg;
-  if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) return;
-  if (msg.message == WM_QUIT) {
-    lifecycle_.quitMessageTaken();
-    return;
+  if (watched_ != nullptr) {
+    // No polling: what is queued first, then a wait that ends for a message
+    // or for the watched object.
+    while (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (MsgWaitForMultipleObjectsEx(1, &watched_, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0) {
+        ObjectWatcher* watcher = watcher_;
+        watched_ = nullptr;
+        watcher_ = nullptr;
+        if (watcher != nullptr) watcher->objectSignalled();
+        return;
+      }
+    }
+    if (msg.message == WM_QUIT) {
+      lifecycle_.quitMessageTaken();
+      return;
+    }
+  } else {
+    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got == 0 || got == -1) {
+      lifecycle_.quitMessageTaken();
+      return;
+    }
   }
   dispatch(msg);
 }
