@@ -16,7 +16,7 @@
 
 // The main window: owner of every component, home of the handlers and of the
 // relay service's start and stop.
-class TFrmProxy final : public win::Form, private relay::HostWindow {
+class TFrmProxy final : public win::Form, private relay::HostWindow, private win::ObjectWatcher {
  public:
   TFrmProxy();
   ~TFrmProxy() override;
@@ -68,8 +68,12 @@ class TFrmProxy final : public win::Form, private relay::HostWindow {
   static const ButtonBinding& binding(design::Command command);
   void onDrawItem(const DRAWITEMSTRUCT& item);
 
-  bool waitFor(HANDLE object, DWORD timeoutMs) override;
+  int waitForAny(const HANDLE* objects, DWORD count, DWORD timeoutMs) override;
   void report(std::wstring_view text, relay::MessageKind kind) override;
+  void watchObject(HANDLE object) override;
+  void showWaiting(bool waiting) override;
+  bool programEnding() const override;
+  void objectSignalled() override { controller_.clientEnded(); }
 
   win::ClientPanel client_;
   win::Font labelFont_;

@@ -194,7 +194,18 @@ void TFrmProxy::exit_() { controller_.stop(); }
 
 void TFrmProxy::sessionEndingUnasked() { controller_.stop(relay::Controller::Report::Quiet); }
 
-bool TFrmProxy::waitFor(HANDLE object, DWORD timeoutMs) { return win::application().waitFor(object, timeoutMs); }
+int TFrmProxy::waitForAny(const HANDLE* objects, DWORD count, DWORD timeoutMs) {
+  return win::application().waitForAny(objects, count, timeoutMs);
+}
+
+void TFrmProxy::watchObject(HANDLE object) { win::application().watch(object, this); }
+
+void TFrmProxy::showWaiting(bool waiting) {
+  bsTrayIcon1.setHint(waiting ? texts::kWaitingForClient : texts::kProgramCaption);
+  bsTrayIcon1.updateTip();
+}
+
+bool TFrmProxy::programEnding() const { return win::application().lifecycle().ending(); }
 
 void TFrmProxy::report(std::wstring_view text, relay::MessageKind kind) {
   bsSkinMessage1.ShowMessageBox(text, static_cast<ui::MessageKind>(kind), ui::MessageButtons::Ok, 0);

@@ -1,7 +1,7 @@
 // Timer inside the Wine session: launches programs and waits for their
 // windows, so timings carry no Linux-to-Wine round trips. One command per
 // stdin line (fields split by tabs), one answer line each: "ok ..." or "err ...".
-//   launch <exe> <box class>  -> ok <pid> <tray ms> <box ms>
+//   launch <exe> <box class>  -> ok <pid> <tray ms> <box ms> <launch moment, performance-counter ms>
 //   spawn <exe>               -> ok <pid>
 //   dismiss <pid> <box class> -> ok
 //   kill <pid>                -> ok
@@ -119,7 +119,7 @@ std::string launch(const std::vector<std::wstring>& f) {
   CloseHandle(info.hThread);
   CloseHandle(info.hProcess);
   char out[128];
-  snprintf(out, sizeof out, "ok %lu %.2f %.2f", info.dwProcessId, tray, box);
+  snprintf(out, sizeof out, "ok %lu %.2f %.2f %.3f", info.dwProcessId, tray, box, t0);
   return out;
 }
 

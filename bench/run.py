@@ -10,6 +10,7 @@ the x86_64 build runs (wine64); sizes are those of the i686 release.
 """
 
 import argparse
+import contextlib
 import os
 import shutil
 import signal
@@ -244,6 +245,16 @@ class Bench:
         """A fresh folder for program k with what it needs beside it."""
         app = self.cfg.app_dir
         scripts = [(os.path.join(app, f), f) for f in ("in.reg", "out.reg")]
+        if k == OURS:
+            # The relay double answers SOCKS5 on a free port that our in.reg names.
+            port = harness.free_port()
+            folder = self.folder(k, [(os.path.join(app, "quenvar.exe"), EXE[k]), (os.path.join(app, "out.reg"),
+                                     "out.reg"), (self.cfg.tor_exe, CLIENT)])
+            text, utf16 = harness.read_script(os.path.join(app, "in.reg"))
+            harness.write_script(os.path.join(folder, "in.reg"),
+                                 text.replace(harness.SHIPPED_RELAY, f"127.0.0.1:{port}"), utf16)
+            harness.write_socks_play(folder, port)
+            return os.path.join(folder, EXE[k])
         bins = os.path.join(self.a.work, "bin")
         files = {OURS: [(os.path.join(app, "quenvar.exe"), EXE[OURS])] + scripts + [(self.cfg.tor_exe, CLIENT)],
                  MINIMAL: [(os.path.join(bins, "baseline-x86_64.exe"), EXE[MINIMAL])],
@@ -257,7 +268,7 @@ class Bench:
 
     def startup(self):
         exes = {k: self.exe(k) for k in PROGRAMS}
-        keys = ("tray", "box", "cpu", "anon", "dirty", "rss", "idle_anon", "idle_dirty", "idle_rss")
+        keys = ("tray", "box", "cpu", "anon", "dirty", "rss", "idle_anon", "idle_dirty", "idle_rss", "port_to_box")
         res = {k: {m: [] for m in keys} for k in PROGRAMS}
         # One untimed start of each: the first start pays for cold caches.
         for k in PROGRAMS:
@@ -269,10 +280,17 @@ class Bench:
             # Each program first, second and third in turn.
             order = PROGRAMS[i % 3:] + PROGRAMS[:i % 3]
             for k in order:
-                pid, tray, shown = self.driver.call("launch", winpath(exes[k]), BOX[k])
+                accepted = os.path.join(os.path.dirname(exes[k]), "accepted.txt")
+                with contextlib.suppress(FileNotFoundError):
+                    os.unlink(accepted)
+                pid, tray, shown, launched = self.driver.call("launch", winpath(exes[k]), BOX[k])
                 tray, shown = float(tray), float(shown)
                 if tray < 0 or shown < 0:
                     raise RuntimeError(f"{k}: tray {tray} box {shown}: not both seen")
+                if k == OURS:
+                    # The start's added wait: the stand-in's port first answered -> box seen.
+                    with open(accepted) as f:
+                        res[k]["port_to_box"].append(float(launched) + shown - float(f.read()))
                 lpid = linux_pid(EXE[k], self.cfg.prefix)
                 # CPU spent until the box is up: what wall time would be on an idle machine.
                 cpu = cpu_ticks(lpid)
@@ -288,7 +306,8 @@ class Bench:
                 for m in ("anon", "dirty", "rss"):
                     r[m].append(up[m])
                     r["idle_" + m].append(idle[m])
-                log(f"run {i + 1} {k}: tray {tray:.1f} ms, box {shown:.1f} ms, CPU {cpu} ticks, box up "
+                log(f"run {i + 1} {k}: tray {tray:.1f} ms, box {shown:.1f} ms, "
+                    f"port -> box {res[k]['port_to_box'][-1] if k == OURS else 0:.1f} ms, CPU {cpu} ticks, box up "
                     f"anon/dirty/rss {up['anon']}/{up['dirty']}/{up['rss']} KiB, idle "
                     f"{idle['anon']}/{idle['dirty']}/{idle['rss']} KiB")
                 self.driver.call("kill", pid)
@@ -422,7 +441,7 @@ def main():
         idle = b.idle()
         stops = b.stop()
 
-    med = {k: {m: statistics.median(v) for m, v in r.items()} for k, r in start.items()}
+    med = {k: {m: statistics.median(v) for m, v in r.items() if v} for k, r in start.items()}
     o, mn, sw = start[OURS], start[MINIMAL], start[SAME]
     rows = []
 
@@ -437,6 +456,9 @@ def main():
     startup_row("launch -> tray icon (ms)", "tray", SAME, None)
     startup_row("launch -> start box (ms)", "box", SAME, 1.05)
     startup_row("launch -> start box (ms)", "box", MINIMAL, None)
+    port_to_box = statistics.median(o["port_to_box"])
+    row(rows, "port first answers -> start box (ms)", f"{port_to_box:.1f}", "-", "-", "-", "<= 50.0",
+        port_to_box <= 50.0)
     tick = 1000 // os.sysconf("SC_CLK_TCK")
     startup_row(f"CPU until box up ({tick} ms ticks)", "cpu", SAME, None, "{:g}")
     for key, what, limit in (("anon", "private, anonymous", 1.15), ("dirty", "private, dirty", 1.15),
@@ -473,6 +495,7 @@ def main():
     print_table(rows)
     for k in PROGRAMS:
         print(f"start-up samples (ms) {k}: tray {fmt(start[k]['tray'])}; box {fmt(start[k]['box'])}")
+    print(f"port first answers -> start box samples (ms): {fmt(o['port_to_box'])}")
     for k in (OURS, SAME):
         print(f"stop samples {k} (ended/off/box ms, clients): "
               + ", ".join(f"{e:.0f}/{f:.0f}/{x:.0f}/{c}" for e, f, x, c in stops[k]))

@@ -19,6 +19,9 @@ set(QUENVAR_CORE_SOURCES
   skin/skin_ini.cpp
   skin/skin_text.cpp
   skin/skin_values.cpp
+  skin/zlib_checksums.cpp
+  relay/before_launch.cpp
+  relay/client_presence.cpp
   relay/controller.cpp
   relay/helper_search.cpp
   relay/loader_status.cpp
@@ -26,9 +29,11 @@ set(QUENVAR_CORE_SOURCES
   relay/process_sweep.cpp
   relay/per_connection.cpp
   relay/proxy_backup.cpp
-  relay/proxy_server.cpp
   relay/registry_script.cpp
+  relay/relay_address.cpp
+  relay/relay_setting.cpp
   relay/reports.cpp
+  relay/socks_greeting.cpp
   resources/usage_text.cpp
   app/frm_proxy_design.cpp
 )
@@ -52,6 +57,7 @@ set(QUENVAR_WIN_SOURCES
   skin/skin_painters_win.cpp
   relay/launcher_win.cpp
   relay/per_connection_win.cpp
+  relay/port_probe_win.cpp
   relay/settings_notice_win.cpp
   relay/settings_store_win.cpp
   relay/system_host_win.cpp

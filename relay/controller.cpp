@@ -1,12 +1,25 @@
 #include "relay/controller.h"
 
+#include "relay/before_launch.h"
 #include "relay/reports.h"
 #include "resources/texts.h"
 
 namespace relay {
+namespace {
+
+// Only a relay on this machine can be told apart from another program.
+bool checkable(const std::optional<RelayAddress>& relay) {
+  return relay && loopbackKind(relay->host) != Loopback::No;
+}
+
+}  // namespace
 
 void Controller::start() {
   if (busy_ != Busy::No) return;
+  if (host_.programEnding()) {
+    host_.showMessage(texts::kStartRefusedEnding, MessageKind::Error);
+    return;
+  }
   if (flag_ != 0) {
     host_.showMessage(texts::kAlreadyStarted, MessageKind::Error);
     return;
@@ -25,9 +38,37 @@ void Controller::start() {
     host_.showMessage(reports::inScriptBroken(*inScript), MessageKind::Error);
     return;
   }
+  relay_ = host_.relayAddress(*inScript);
+  startOvertaken_ = false;
+  if (!checkBeforeLaunch(relay_)) return;
   if (!startSteps(*client, *inScript)) return;
   flag_ = 1;
+  // Before the box: a client that ends while it is open is noticed too.
+  host_.watchClient();
   host_.showMessage(texts::kStarted, MessageKind::Information);
+}
+
+// False when the start must not go on; it has said why, or a stop took over.
+bool Controller::checkBeforeLaunch(const std::optional<RelayAddress>& relay) {
+  if (!checkable(relay)) return true;
+  busy_ = Busy::Starting;
+  const bool answers = host_.portAnswers(*relay);
+  busy_ = Busy::No;
+  if (startOvertaken_) return false;
+  switch (decideBeforeLaunch(answers, answers && host_.clientProcessRunning())) {
+    case BeforeLaunch::Launch:
+      return true;
+    case BeforeLaunch::EndLeftoverClient:
+      host_.endClientProcesses();
+      busy_ = Busy::Starting;
+      host_.awaitClientsGone();
+      busy_ = Busy::No;
+      return !startOvertaken_;
+    case BeforeLaunch::RefusePortHeld:
+      host_.showMessage(reports::portHeld(*relay), MessageKind::Error);
+      return false;
+  }
+  return false;
 }
 
 // Launch, keep the user's settings, import, check: true when the relay is on.
@@ -45,7 +86,6 @@ bool Controller::startSteps(const std::wstring& client, const std::wstring& inSc
   }
 
   busy_ = Busy::Starting;
-  startOvertaken_ = false;
   ImportResult import = host_.importScript(inScript);
   busy_ = Busy::No;
   if (startOvertaken_) {
@@ -55,62 +95,116 @@ bool Controller::startSteps(const std::wstring& client, const std::wstring& inSc
     return false;
   }
   if (import.ok()) host_.settleRelaySetting();
-  if (import.ok() && !host_.proxySwitchedOn()) import.status = ImportResult::Status::NoEffect;
+  if (import.ok() && !switchedToRelay()) import.status = ImportResult::Status::NoEffect;
   if (!import.ok()) {
     host_.endLaunchedClient();
-    const SwitchBack back = switchBack();
+    const SwitchBack back = switchBack(relay_);
     host_.showMessage(reports::inImportFailed(inScript, import, host_.programFolder(), back), MessageKind::Error);
     return false;
   }
   host_.announceSettingsChanged();
+  if (checkable(relay_)) return waitForRelay(client);
 
   const ClientStatus status = host_.clientStatus();
   if (!status.running) {
     host_.releaseClient();
-    const SwitchBack back = switchBack();
-    host_.showMessage(reports::clientEnded(client, status.exitCode, host_.programFolder(), back),
+    const SwitchBack back = switchBack(relay_);
+    host_.showMessage(reports::clientEnded(client, status.exitCode, std::nullopt, host_.programFolder(), back),
                       MessageKind::Error);
     return false;
   }
-  host_.releaseClient();
   return true;
 }
 
-// The stop's way back: out.reg, then the user's own values over it; nothing
-// when the settings are no longer the relay's (the user's own since, or put
-// back by another stop). Counts as a stop under way, so that a stop asked for
+// The relay is on only once its port answers as SOCKS5 does.
+bool Controller::waitForRelay(const std::wstring& client) {
+  busy_ = Busy::Starting;
+  const RelayWait wait = host_.waitForRelay(*relay_);
+  busy_ = Busy::No;
+  if (startOvertaken_ || wait.outcome == RelayWait::Outcome::Abandoned) {
+    host_.releaseClient();
+    return false;
+  }
+  if (wait.outcome == RelayWait::Outcome::Answered) return true;
+  if (wait.outcome == RelayWait::Outcome::TimedOut) {
+    host_.endLaunchedClient();
+  } else {
+    host_.releaseClient();
+  }
+  const SwitchBack back = switchBack(relay_);
+  const std::wstring text = wait.outcome == RelayWait::Outcome::TimedOut
+                                ? reports::relayNotAnswering(client, *relay_, host_.programFolder(), back)
+                                : reports::clientEnded(client, wait.exitCode, relay_, host_.programFolder(), back);
+  host_.showMessage(text, MessageKind::Error);
+  return false;
+}
+
+// Switched means pointed at the relay, not merely at some proxy.
+bool Controller::switchedToRelay() { return relay_ ? host_.proxyPointsAt(*relay_) : host_.proxySwitchedOn(); }
+
+std::optional<RelayAddress> Controller::relayOfInScript() {
+  const std::optional<std::wstring> inScript = host_.findScript(Script::In);
+  return inScript ? host_.relayAddress(*inScript) : std::nullopt;
+}
+
+// The stop's way back: out.reg, then the user's own values over it, then a
+// look at where the browser's setting stands; the settings are left alone
+// when they are no longer the relay's (the user's own since, or put back by
+// another stop). Counts as a stop under way, so that a stop asked for
 // meanwhile does not run twice.
-SwitchBack Controller::switchBack() {
+SwitchBack Controller::switchBack(const std::optional<RelayAddress>& relay) {
   busy_ = Busy::Stopping;
+  switchBackFinished_ = false;
   SwitchBack back;
+  back.relay = relay;
   if (!host_.relaySettingInPlace()) {
     host_.forgetRelaySetting();
     back.leftAlone = true;
-    busy_ = Busy::No;
-    return back;
+  } else {
+    const std::optional<std::wstring> outScript = host_.findScript(Script::Out);
+    back.outScriptFound = outScript.has_value();
+    if (outScript) {
+      back.outImport = host_.isRegistryScript(*outScript) ? host_.importScript(*outScript)
+                                                          : ImportResult{ImportResult::Status::NotAScript, 0};
+    }
+    if (switchBackFinished_) {
+      back.restore = finishedRestore_;
+    } else {
+      back.restore = host_.restoreUserSettings();
+      host_.announceSettingsChanged();
+    }
   }
-  const std::optional<std::wstring> outScript = host_.findScript(Script::Out);
-  back.outScriptFound = outScript.has_value();
-  if (outScript) {
-    back.outImport = host_.isRegistryScript(*outScript) ? host_.importScript(*outScript)
-                                                        : ImportResult{ImportResult::Status::NotAScript, 0};
-  }
-  back.restore = host_.restoreUserSettings();
-  host_.announceSettingsChanged();
+  back.stillOnRelay = relay && host_.proxyPointsAt(*relay);
   busy_ = Busy::No;
   return back;
 }
 
+// Asked for during a switch back's import: the rest of it, done now.
+void Controller::finishSwitchBackUnderWay() {
+  if (switchBackFinished_) return;
+  host_.finishImportInFlight();
+  finishedRestore_ = host_.restoreUserSettings();
+  host_.announceSettingsChanged();
+  switchBackFinished_ = true;
+}
+
 void Controller::stop(Report report) {
-  if (busy_ == Busy::Stopping) return;
+  if (busy_ == Busy::Stopping) {
+    finishSwitchBackUnderWay();
+    return;
+  }
   if (busy_ == Busy::Starting) {
+    // The start still holds its client while it unwinds; the sweep ends it.
     startOvertaken_ = true;
+    host_.abandonRelayWait();
     host_.finishImportInFlight();
+  } else {
+    host_.releaseClient();
   }
   busy_ = Busy::Stopping;
   const SweepResult sweep = host_.endClientProcesses();
   flag_ = 0;
-  const SwitchBack back = switchBack();
+  const SwitchBack back = switchBack(relayOfInScript());
 
   if (report == Report::Quiet) return;
   const std::wstring trouble = reports::stopTrouble(sweep, host_.programFolder(), back);
@@ -119,6 +213,14 @@ void Controller::stop(Report report) {
   } else {
     host_.showMessage(trouble, MessageKind::Error);
   }
+}
+
+void Controller::clientEnded() {
+  const ClientStatus status = host_.clientStatus();
+  host_.releaseClient();
+  if (flag_ != 1 || busy_ != Busy::No) return;
+  flag_ = 0;
+  host_.showMessage(reports::clientEndedWhileOn(status.exitCode, relay_), MessageKind::Error);
 }
 
 }  // namespace relay

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "relay/proxy_backup.h"
+#include "relay/relay_address.h"
 
 namespace relay {
 
@@ -37,6 +38,16 @@ struct SwitchBack {
   ImportResult outImport;
   RestoreResult restore = RestoreResult::NothingSaved;
   bool leftAlone = false;  // the settings were the user's already: nothing was changed
+  // Read after the switch back: the browser still goes to the relay.
+  bool stillOnRelay = false;
+  std::optional<RelayAddress> relay;
+};
+
+// How waiting for the relay's port after the launch ended.
+struct RelayWait {
+  enum class Outcome { Answered, ClientEnded, TimedOut, Abandoned };
+  Outcome outcome = Outcome::Abandoned;
+  std::uint32_t exitCode = 0;  // the client's, when it ended
 };
 
 struct SweepResult {
@@ -84,6 +95,27 @@ class Host {
   // Modal: returns when the user has dismissed the box.
   virtual void showMessage(std::wstring_view text, MessageKind kind) = 0;
 
+  // The relay's address as a registry script puts it in place, if it names one.
+  virtual std::optional<RelayAddress> relayAddress(const std::wstring& script) = 0;
+  // Something accepts connections on the relay's port now (asked briefly).
+  virtual bool portAnswers(const RelayAddress& relay) = 0;
+  virtual bool clientProcessRunning() = 0;
+  // Waits, bounded, with the program's messages handled, until no relay
+  // client runs any more: ended processes take a moment to let go of the port.
+  virtual void awaitClientsGone() = 0;
+  // Waits, bounded, with the program's messages handled, until the port
+  // completes a SOCKS5 greeting, the launched client ends, or the wait is
+  // abandoned; the client is kept either way.
+  virtual RelayWait waitForRelay(const RelayAddress& relay) = 0;
+  virtual void abandonRelayWait() = 0;
+  // The browser's settings send it to this address.
+  virtual bool proxyPointsAt(const RelayAddress& relay) = 0;
+  // From now on the launched client's end reaches Controller::clientEnded;
+  // releasing or ending the client stops listening.
+  virtual void watchClient() = 0;
+  // An exit or a log-off has begun: the program is on its way out.
+  virtual bool programEnding() = 0;
+
  protected:
   ~Host() = default;
 };
@@ -95,8 +127,11 @@ class Host {
 //
 // Imports are never interleaved: a start asked for while one is waiting for
 // its import is ignored; a stop asked for then waits for that import, takes
-// over, and the start ends without a word. A stop asked for during a stop is
-// ignored: the one under way reports.
+// over, and the start ends without a word; the same holds while the start
+// waits for the relay's port. A stop asked for during a stop's import waits
+// for that import and puts the user's settings back itself, so that it
+// returns with the stop done (a log-off is answered only then); the stop
+// under way reports.
 class Controller {
  public:
   enum class Report { Box, Quiet };
@@ -105,17 +140,28 @@ class Controller {
 
   void start();
   void stop(Report report = Report::Box);
+  // The launched client ended while the relay was on.
+  void clientEnded();
 
  private:
   enum class Busy { No, Starting, Stopping };
 
+  bool checkBeforeLaunch(const std::optional<RelayAddress>& relay);
   bool startSteps(const std::wstring& client, const std::wstring& inScript);
-  SwitchBack switchBack();
+  bool waitForRelay(const std::wstring& client);
+  bool switchedToRelay();
+  std::optional<RelayAddress> relayOfInScript();
+  SwitchBack switchBack(const std::optional<RelayAddress>& relay);
+  void finishSwitchBackUnderWay();
 
   int& flag_;
   Host& host_;
   Busy busy_ = Busy::No;
   bool startOvertaken_ = false;
+  // Set when a nested stop finished the switch back under way.
+  bool switchBackFinished_ = false;
+  RestoreResult finishedRestore_ = RestoreResult::NothingSaved;
+  std::optional<RelayAddress> relay_;
 };
 
 }  // namespace relay

@@ -133,4 +133,13 @@ bool connectionSwitchedOn(ConnectionStore& connections, bool& on) {
   return true;
 }
 
+bool connectionPointsAt(ConnectionStore& connections, const RelayAddress& relay, bool& points) {
+  ConnectionSetting lan;
+  if (!connections.query(L"", lan)) return false;
+  const auto named = relayAddressFromProxyServer(lan.server);
+  points = (lan.flags & kProxyServer) && !(lan.flags & (kProxyAutoDetect | kProxyScript)) && named &&
+           named->port == relay.port && sameHost(named->host, relay.host);
+  return true;
+}
+
 }  // namespace relay

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "relay/proxy_backup.h"
+#include "relay/relay_address.h"
 
 namespace relay {
 
@@ -59,6 +60,9 @@ bool followPlainValues(SettingsStore& settings, ConnectionStore& connections, bo
 
 // The LAN connection goes through a proxy server or a proxy script.
 bool connectionSwitchedOn(ConnectionStore& connections, bool& on);
+// The LAN connection goes to `relay` and nowhere first: its proxy server
+// names it, with automatic detection and a proxy script off.
+bool connectionPointsAt(ConnectionStore& connections, const RelayAddress& relay, bool& points);
 
 // The kept copy's form: little-endian counts and UTF-16 text.
 std::vector<std::uint8_t> encodeConnections(const std::vector<NamedConnection>& all);

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "relay/settings_notice_win.h"
+#include "win/system_win.h"
 
 namespace relay {
 namespace {
@@ -37,7 +38,7 @@ INTERNET_PER_CONN_OPTION_LISTW optionList(const std::wstring& connection, INTERN
 
 }  // namespace
 
-WinInetConnections::WinInetConnections() : wininet_(loadSystemLibrary(L"wininet.dll")) {
+WinInetConnections::WinInetConnections() : wininet_(win::loadSystemLibrary(L"wininet.dll")) {
   queryOption_ = function<OptionFn>(wininet_.get(), "InternetQueryOptionW");
   setOption_ = function<SetOptionFn>(wininet_.get(), "InternetSetOptionW");
 }
@@ -45,7 +46,7 @@ WinInetConnections::WinInetConnections() : wininet_(loadSystemLibrary(L"wininet.
 bool WinInetConnections::names(std::vector<std::wstring>& names) {
   names.assign(1, std::wstring());
   // No RAS library, or no entries: the LAN connection alone.
-  win::Library ras(loadSystemLibrary(L"rasapi32.dll"));
+  win::Library ras(win::loadSystemLibrary(L"rasapi32.dll"));
   const auto enumEntries = function<EnumEntriesFn>(ras.get(), "RasEnumEntriesW");
   if (enumEntries == nullptr) return true;
   DWORD bytes = sizeof(RASENTRYNAMEW);

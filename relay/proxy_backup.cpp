@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "relay/proxy_server.h"
+#include "relay/relay_setting.h"
 
 namespace relay {
 namespace {
@@ -55,18 +55,11 @@ bool sameValues(SettingsStore& store, SettingsKey a, SettingsKey b) {
   return true;
 }
 
-// The proxy is on and sends something to the relay's address, in any form.
-bool pointsAtRelay(SettingsStore& store) {
-  RegistryValue server;
-  return proxyEnabled(store) && store.read(SettingsKey::Internet, L"ProxyServer", server) == Read::Present &&
-         namesAddress(stringValue(server), kRelayAddress);
-}
-
 // The kept copy still stands for the user's setting: the relay's is in place.
 bool copyStillStands(SettingsStore& store) {
   Read recordRead;
   if (complete(store, SettingsKey::Relay, recordRead)) return sameValues(store, SettingsKey::Internet, SettingsKey::Relay);
-  return pointsAtRelay(store);
+  return pointsAtRelay(store, kShippedRelay);
 }
 
 }  // namespace
@@ -91,7 +84,7 @@ SaveResult saveUserSettings(SettingsStore& store) {
   Read markRead;
   if (complete(store, SettingsKey::Saved, markRead) && copyStillStands(store)) return SaveResult::AlreadySaved;
   if (markRead == Read::Failed || !forgetRelaySetting(store)) return SaveResult::Failed;
-  if (pointsAtRelay(store)) return SaveResult::RelayLeftOver;
+  if (pointsAtRelay(store, kShippedRelay)) return SaveResult::RelayLeftOver;
   return copyValues(store, SettingsKey::Internet, SettingsKey::Saved) ? SaveResult::Saved : SaveResult::Failed;
 }
 

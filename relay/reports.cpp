@@ -93,11 +93,21 @@ std::wstring importProblem(std::wstring_view name, const ImportResult& import) {
   }
 }
 
+}  // namespace
+
+std::wstring addressText(const RelayAddress& relay) {
+  const std::wstring_view host = relay.host;
+  return fill(host.find(L':') != std::wstring_view::npos ? L"[%]:%" : L"%:%", {host, number(relay.port)});
+}
+
+namespace {
+
 bool browserRestored(const SwitchBack& back) {
   return back.leftAlone || back.restore == RestoreResult::Restored || (back.outScriptFound && back.outImport.ok());
 }
 
-std::wstring_view browserState(const SwitchBack& back) {
+std::wstring browserState(const SwitchBack& back) {
+  if (back.stillOnRelay && back.relay) return fill(texts::kBrowserStillOnRelay, {addressText(*back.relay)});
   if (back.leftAlone) return texts::kBrowserUnchanged;
   if (back.restore == RestoreResult::Restored) return texts::kBrowserRestored;
   if (!back.outScriptFound || !back.outImport.ok()) return texts::kBrowserNotRestored;
@@ -106,12 +116,22 @@ std::wstring_view browserState(const SwitchBack& back) {
 
 // The problems of putting the settings back, for a start that is undone.
 void undoProblems(Lines& lines, std::wstring_view programFolder, const SwitchBack& back) {
-  if (browserRestored(back)) return;
+  if (browserRestored(back) && !back.stillOnRelay) return;
   if (!back.outScriptFound) {
     lines << texts::kOutScriptNotFound << texts::kLookedIn << programFolder;
   } else if (!back.outImport.ok()) {
     lines << importProblem(kOutName, back.outImport);
   }
+}
+
+// A start that failed after the switch: what failed, where, what to do,
+// what the undo could not do, and where the browser stands.
+std::wstring startUndone(std::wstring_view problem, std::wstring_view path, std::wstring_view advice,
+                         std::wstring_view programFolder, const SwitchBack& back) {
+  Lines lines;
+  lines << texts::kStartFailed << problem << path << advice;
+  undoProblems(lines, programFolder, back);
+  return (lines << browserState(back)).take();
 }
 
 }  // namespace
@@ -151,24 +171,37 @@ std::wstring cannotSave() {
 
 std::wstring inImportFailed(std::wstring_view path, const ImportResult& import, std::wstring_view programFolder,
                            const SwitchBack& back) {
-  Lines lines;
-  lines << texts::kStartFailed << importProblem(kInName, import) << path << texts::kCheckInScript;
-  undoProblems(lines, programFolder, back);
-  return (lines << browserState(back)).take();
+  return startUndone(importProblem(kInName, import), path, texts::kCheckInScript, programFolder, back);
 }
 
-std::wstring clientEnded(std::wstring_view path, std::uint32_t exitCode, std::wstring_view programFolder,
-                         const SwitchBack& back) {
-  Lines lines;
+std::wstring clientEnded(std::wstring_view path, std::uint32_t exitCode, const std::optional<RelayAddress>& relay,
+                         std::wstring_view programFolder, const SwitchBack& back) {
   if (const LoaderStatus* status = loaderStatus(exitCode)) {
-    lines << texts::kStartFailed << fill(texts::kClientCouldNotLoad, {status->reason, number(exitCode, 16)}) << path
-          << status->advice;
-  } else {
-    lines << texts::kStartFailed << fill(texts::kClientEndedAtOnce, {number(exitCode)}) << path
-          << texts::kCheckClientRuns;
+    return startUndone(fill(texts::kClientCouldNotLoad, {status->reason, number(exitCode, 16)}), path,
+                       status->advice, programFolder, back);
   }
-  undoProblems(lines, programFolder, back);
-  return (lines << browserState(back)).take();
+  return startUndone(relay ? fill(texts::kClientEndedBeforeAnswer, {addressText(*relay), number(exitCode)})
+                           : fill(texts::kClientEndedAtOnce, {number(exitCode)}),
+                     path, texts::kCheckClientRuns, programFolder, back);
+}
+
+std::wstring relayNotAnswering(std::wstring_view path, const RelayAddress& relay, std::wstring_view programFolder,
+                               const SwitchBack& back) {
+  return startUndone(fill(texts::kRelayNotAnswering, {addressText(relay)}), path,
+                     fill(texts::kCheckClientPort, {number(relay.port)}), programFolder, back);
+}
+
+std::wstring portHeld(const RelayAddress& relay) {
+  return (Lines() << texts::kStartFailed << fill(texts::kPortHeld, {addressText(relay)}) << texts::kFreePort
+                  << texts::kBrowserUnchanged)
+      .take();
+}
+
+std::wstring clientEndedWhileOn(std::uint32_t exitCode, const std::optional<RelayAddress>& relay) {
+  Lines lines;
+  lines << fill(texts::kClientEndedWhileOn, {number(exitCode)});
+  if (relay) lines << fill(texts::kStillOnRelayNothingPasses, {addressText(*relay)});
+  return (lines << texts::kStartOrStop).take();
 }
 
 std::wstring stopTrouble(const SweepResult& sweep, std::wstring_view programFolder, const SwitchBack& back) {
@@ -176,7 +209,7 @@ std::wstring stopTrouble(const SweepResult& sweep, std::wstring_view programFold
   const bool outMissing = !back.leftAlone && !back.outScriptFound && back.restore != RestoreResult::Restored;
   const bool importTrouble = !back.leftAlone && back.outScriptFound && !back.outImport.ok();
   const bool restoreTrouble = !back.leftAlone && back.restore == RestoreResult::Failed;
-  if (!clientsLeft && !outMissing && !importTrouble && !restoreTrouble) return {};
+  if (!clientsLeft && !outMissing && !importTrouble && !restoreTrouble && !back.stillOnRelay) return {};
 
   Lines lines;
   lines << texts::kStopTrouble;
@@ -189,7 +222,7 @@ std::wstring stopTrouble(const SweepResult& sweep, std::wstring_view programFold
   if (clientsLeft) lines << texts::kEndClientsYourself;
   if (outMissing) {
     lines << texts::kPutOutScriptBack;
-  } else if (!browserRestored(back) || restoreTrouble) {
+  } else if (!browserRestored(back) || restoreTrouble || back.stillOnRelay) {
     lines << texts::kStopAgain;
   }
   return lines.take();

@@ -17,8 +17,17 @@ std::wstring clientDidNotRun(std::wstring_view path, std::uint32_t error);
 std::wstring cannotSave();
 std::wstring inImportFailed(std::wstring_view path, const ImportResult& import, std::wstring_view programFolder,
                            const SwitchBack& back);
-std::wstring clientEnded(std::wstring_view path, std::uint32_t exitCode, std::wstring_view programFolder,
-                         const SwitchBack& back);
+// The client ended before the relay answered; with the relay's address when
+// the start waited for it.
+std::wstring clientEnded(std::wstring_view path, std::uint32_t exitCode, const std::optional<RelayAddress>& relay,
+                         std::wstring_view programFolder, const SwitchBack& back);
+std::wstring relayNotAnswering(std::wstring_view path, const RelayAddress& relay, std::wstring_view programFolder,
+                               const SwitchBack& back);
+std::wstring portHeld(const RelayAddress& relay);
+std::wstring clientEndedWhileOn(std::uint32_t exitCode, const std::optional<RelayAddress>& relay);
+
+// "host:port", an IPv6 host in brackets.
+std::wstring addressText(const RelayAddress& relay);
 
 // Empty when the stop went through without trouble.
 std::wstring stopTrouble(const SweepResult& sweep, std::wstring_view programFolder, const SwitchBack& back);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "win/handles_win.h"
+#include "win/system_win.h"
 
 namespace relay {
 namespace {
@@ -17,19 +18,9 @@ using SetOptionFn = BOOL(WINAPI*)(void*, DWORD, void*, DWORD);
 
 }  // namespace
 
-HMODULE loadSystemLibrary(const wchar_t* name) {
-  wchar_t folder[MAX_PATH];
-  const UINT n = GetSystemDirectoryW(folder, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return nullptr;
-  std::wstring path(folder, n);
-  path += L'\\';
-  path += name;
-  return LoadLibraryW(path.c_str());
-}
-
 void announceInternetSettingsChanged() {
   // Loaded only here: start-up need not pay for WinINet.
-  win::Library wininet(loadSystemLibrary(L"wininet.dll"));
+  win::Library wininet(win::loadSystemLibrary(L"wininet.dll"));
   if (wininet.get() == nullptr) return;
   auto setOption = reinterpret_cast<SetOptionFn>(
       reinterpret_cast<void (*)()>(GetProcAddress(wininet.get(), "InternetSetOptionW")));

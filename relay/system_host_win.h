@@ -13,10 +13,17 @@ namespace relay {
 // What the steps need of the program around them.
 class HostWindow {
  public:
-  // Waits for a kernel object, bounded, with the program's messages handled.
-  virtual bool waitFor(HANDLE object, DWORD timeoutMs) = 0;
+  // Waits for kernel objects, bounded, with the program's messages handled:
+  // the index of the first signalled, or -1.
+  virtual int waitForAny(const HANDLE* objects, DWORD count, DWORD timeoutMs) = 0;
   // Modal: returns when the user has dismissed the box.
   virtual void report(std::wstring_view text, MessageKind kind) = 0;
+  // The message loop tells the controller when this object is signalled;
+  // none stops watching.
+  virtual void watchObject(HANDLE object) = 0;
+  // The tray says that the start waits for the client.
+  virtual void showWaiting(bool waiting) = 0;
+  virtual bool programEnding() const = 0;
 
  protected:
   ~HostWindow() = default;
@@ -46,6 +53,15 @@ class SystemHost final : public Host {
   RestoreResult restoreUserSettings() override;
   void announceSettingsChanged() override;
   void showMessage(std::wstring_view text, MessageKind kind) override;
+  std::optional<RelayAddress> relayAddress(const std::wstring& script) override;
+  bool portAnswers(const RelayAddress& relay) override;
+  bool clientProcessRunning() override;
+  void awaitClientsGone() override;
+  RelayWait waitForRelay(const RelayAddress& relay) override;
+  void abandonRelayWait() override { relayWaitAbandoned_ = true; }
+  bool proxyPointsAt(const RelayAddress& relay) override;
+  void watchClient() override;
+  bool programEnding() override { return window_.programEnding(); }
 
  private:
   HostWindow& window_;
@@ -53,6 +69,7 @@ class SystemHost final : public Host {
   RegistrySettingsStore settings_;
   win::KernelHandle client_;
   HANDLE importInFlight_ = nullptr;  // owned by the import that waits for it
+  bool relayWaitAbandoned_ = false;
 };
 
 }  // namespace relay

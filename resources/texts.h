@@ -46,7 +46,7 @@ inline constexpr const wchar_t* kImportFailed = L"注册表工具 reg.exe 没有
 inline constexpr const wchar_t* kImportTimedOut = L"注册表工具 reg.exe 在 15 秒内没有导入完 %：";
 inline constexpr const wchar_t* kNotAScript =
     L"% 不是注册表脚本（它应以“Windows Registry Editor Version 5.00”开头）：";
-inline constexpr const wchar_t* kImportNoEffect = L"导入 % 之后，浏览器的代理仍然没有打开：";
+inline constexpr const wchar_t* kImportNoEffect = L"导入 % 之后，浏览器的代理仍然没有指向 Tor：";
 inline constexpr const wchar_t* kEditorDidNotRun = L"无法运行注册表工具 reg.exe（%）：";
 inline constexpr const wchar_t* kCheckInScript = L"请检查 in.reg 是否完整，然后再启动代理。";
 inline constexpr const wchar_t* kNoProcessList = L"无法取得正在运行的程序列表，tor.exe 可能还在运行。";
@@ -62,6 +62,23 @@ inline constexpr const wchar_t* kBrowserRestored = L"浏览器的代理设置已
 inline constexpr const wchar_t* kBrowserProxyOff = L"浏览器的代理已经关闭。";
 inline constexpr const wchar_t* kBrowserProxyOffNotYours = L"浏览器的代理已经关闭，但没能恢复您原来的代理设置。";
 inline constexpr const wchar_t* kBrowserNotRestored = L"浏览器的代理设置没有恢复。";
+inline constexpr const wchar_t* kBrowserStillOnRelay = L"浏览器的代理设置仍然指向 Tor 代理 %。";
+// The relay's port: held before the launch, silent after it, the client gone.
+inline constexpr const wchar_t* kPortHeld = L"端口 % 已被另一个程序占用，Tor 客户端无法使用它：";
+inline constexpr const wchar_t* kFreePort =
+    L"请关闭占用这个端口的程序（或在 in.reg 和 Tor 的配置中改用另一个端口），然后再启动代理。";
+inline constexpr const wchar_t* kRelayNotAnswering = L"Tor 客户端在 20 秒内没有在 % 上应答：";
+inline constexpr const wchar_t* kCheckClientPort =
+    L"请确认 Tor 的 SocksPort 是 %（与 in.reg 中的端口相同），并且 tor.exe 能够单独正常运行，然后再启动代理。";
+inline constexpr const wchar_t* kClientEndedBeforeAnswer = L"Tor 客户端还没有在 % 上应答就退出了（退出代码 %）：";
+inline constexpr const wchar_t* kClientEndedWhileOn = L"Tor 客户端已经退出（退出代码 %），代理已经停止工作。";
+inline constexpr const wchar_t* kStillOnRelayNothingPasses =
+    L"浏览器仍然指向 Tor 代理 %，所以不会绕过 Tor 直接上网，但现在打不开网页。";
+inline constexpr const wchar_t* kStartOrStop = L"请重新启动代理；如果想不经过 Tor 直接上网，请停止代理。";
+inline constexpr const wchar_t* kStartRefusedEnding =
+    L"代理没有开启。\r本程序正在退出（或系统正在注销），所以不再启动代理。";
+// The tray icon's tip while the start waits for the client's port.
+inline constexpr const wchar_t* kWaitingForClient = L"Quenvar 1.0：正在等待 Tor 客户端…";
 // Why a program could not be run, by the system's error code.
 inline constexpr const wchar_t* kErrorFileNotFound = L"文件不存在";
 inline constexpr const wchar_t* kErrorAccessDenied = L"没有权限";

@@ -65,6 +65,12 @@ void TrayIcon::addIcon() {
   added_ = Shell_NotifyIconW(NIM_ADD, &data) != FALSE || Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
 }
 
+void TrayIcon::updateTip() {
+  if (!added_) return;
+  NOTIFYICONDATAW data = iconData(NIF_TIP);
+  Shell_NotifyIconW(NIM_MODIFY, &data);
+}
+
 void TrayIcon::removeIcon() {
   if (hwnd() == nullptr) return;
   NOTIFYICONDATAW data = iconData(0);

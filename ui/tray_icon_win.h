@@ -26,6 +26,8 @@ class TrayIcon final : public win::Window, public win::MinimizeListener {
   int Tag = 0;
 
   void setHint(std::wstring hint) { hint_ = std::move(hint); }
+  // Shows the hint as it is now.
+  void updateTip();
   void setIcon(HICON icon) { icon_ = icon; }
   bool MinimizedOnStart = false;
   SkinPopupMenu* PopupMenu = nullptr;

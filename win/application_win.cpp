@@ -122,22 +122,50 @@ int Application::run() {
 
 void Application::handleMessage() {
   MSG msg;
-  const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-  if (got == 0 || got == -1) {
-    lifecycle_.quitMessageTaken();
-    return;
+  if (watched_ != nullptr) {
+    // No polling: what is queued first, then a wait that ends for a message
+    // or for the watched object.
+    while (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (MsgWaitForMultipleObjectsEx(1, &watched_, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0) {
+        ObjectWatcher* watcher = watcher_;
+        watched_ = nullptr;
+        watcher_ = nullptr;
+        if (watcher != nullptr) watcher->objectSignalled();
+        return;
+      }
+    }
+    if (msg.message == WM_QUIT) {
+      lifecycle_.quitMessageTaken();
+      return;
+    }
+  } else {
+    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got == 0 || got == -1) {
+      lifecycle_.quitMessageTaken();
+      return;
+    }
   }
   dispatch(msg);
 }
 
-bool Application::waitFor(HANDLE object, DWORD timeoutMs) {
+void Application::watch(HANDLE object, ObjectWatcher* watcher) {
+  watched_ = object;
+  watcher_ = watcher;
+}
+
+int Application::waitForAny(const HANDLE* objects, DWORD count, DWORD timeoutMs) {
+  const auto signalled = [&]() -> int {
+    if (count == 0) return -1;
+    const DWORD now = WaitForMultipleObjects(count, objects, FALSE, 0);
+    return now < WAIT_OBJECT_0 + count ? static_cast<int>(now - WAIT_OBJECT_0) : -1;
+  };
   const ULONGLONG deadline = GetTickCount64() + timeoutMs;
   for (;;) {
     const ULONGLONG now = GetTickCount64();
     const DWORD left = now < deadline ? static_cast<DWORD>(deadline - now) : 0;
-    const DWORD woke = MsgWaitForMultipleObjectsEx(1, &object, left, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-    if (woke == WAIT_OBJECT_0) return true;
-    if (woke != WAIT_OBJECT_0 + 1) return WaitForSingleObject(object, 0) == WAIT_OBJECT_0;
+    const DWORD woke = MsgWaitForMultipleObjectsEx(count, objects, left, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    if (woke < WAIT_OBJECT_0 + count) return static_cast<int>(woke - WAIT_OBJECT_0);
+    if (woke != WAIT_OBJECT_0 + count) return signalled();
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       if (msg.message == WM_QUIT) {
@@ -145,7 +173,7 @@ bool Application::waitFor(HANDLE object, DWORD timeoutMs) {
       } else {
         dispatch(msg);
       }
-      if (WaitForSingleObject(object, 0) == WAIT_OBJECT_0) return true;
+      if (const int which = signalled(); which >= 0) return which;
     }
   }
 }

@@ -37,6 +37,15 @@ class MinimizeListener {
   ~MinimizeListener() = default;
 };
 
+// Hears a kernel object that the loop watches become signalled.
+class ObjectWatcher {
+ public:
+  virtual void objectSignalled() = 0;
+
+ protected:
+  ~ObjectWatcher() = default;
+};
+
 // The application object: its hidden window is the program's taskbar button
 // and the owner of every other window of the program; it runs the message loop.
 class Application final : public Window, private LoopControl {
@@ -59,9 +68,13 @@ class Application final : public Window, private LoopControl {
   int run();
   // Takes and dispatches one message; waits for it.
   void handleMessage();
-  // Waits for a kernel object, bounded, handling messages meanwhile; true when
-  // it was signalled. A quit message taken meanwhile sets the terminated mark.
-  bool waitFor(HANDLE object, DWORD timeoutMs);
+  // Waits for kernel objects, bounded, handling messages meanwhile: the index
+  // of the first signalled, or -1 when the time ran out. A quit message taken
+  // meanwhile sets the terminated mark.
+  int waitForAny(const HANDLE* objects, DWORD count, DWORD timeoutMs);
+  // Every wait for a message also waits for this object (one at a time, none
+  // to stop); when it is signalled the watch ends and the watcher hears of it.
+  void watch(HANDLE object, ObjectWatcher* watcher);
   bool terminated() const { return lifecycle_.terminated(); }
   void terminate() { lifecycle_.terminate(); }
 
@@ -114,6 +127,8 @@ class Application final : public Window, private LoopControl {
   std::vector<ModalBox> modal_;
   MinimizeListener* minimizeListener_ = nullptr;
   MessageHook* hook_ = nullptr;
+  HANDLE watched_ = nullptr;
+  ObjectWatcher* watcher_ = nullptr;
 };
 
 Application& application();

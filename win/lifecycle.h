@@ -39,6 +39,8 @@ class Lifecycle {
   void setStoppingForm(Closable* form) { stoppingForm_ = form; }
 
   bool terminated() const { return terminated_; }
+  // An exit or a log-off has begun (and not been called off).
+  bool ending() const { return exiting_ || loggingOff_ || terminated_; }
   void terminate() { loop_.postQuit(); }
   void quitMessageTaken() { terminated_ = true; }
 
@@ -57,6 +59,8 @@ class Lifecycle {
   Closable* stoppingForm_ = nullptr;
   bool terminated_ = false;
   bool queryAnswered_ = false;
+  bool exiting_ = false;
+  bool loggingOff_ = false;
 };
 
 // What a modal message box returns.

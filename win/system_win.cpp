@@ -15,6 +15,16 @@ std::wstring exePath() {
   }
 }
 
+HMODULE loadSystemLibrary(const wchar_t* name) {
+  wchar_t folder[MAX_PATH];
+  const UINT n = GetSystemDirectoryW(folder, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return nullptr;
+  std::wstring path(folder, n);
+  path += L'\\';
+  path += name;
+  return LoadLibraryW(path.c_str());
+}
+
 MonitorAreas monitorOf(HMONITOR monitor) {
   MONITORINFO info{};
   info.cbSize = sizeof info;

@@ -12,6 +12,9 @@ namespace win {
 // The full path of the program's own file.
 std::wstring exePath();
 
+// A system DLL from the system folder only, never from beside the program.
+HMODULE loadSystemLibrary(const wchar_t* name);
+
 inline Rect toRect(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
 
 struct MonitorAreas {

@@ -35,6 +35,7 @@ import os
 import selectors
 import shutil
 import signal
+import socket
 import struct
 import subprocess
 import sys
@@ -499,6 +500,40 @@ class Probe:
 
 
 # --------------------------------------------------------------------------
+# The relay's port
+
+
+SHIPPED_RELAY = "127.0.0.1:9050"
+
+
+def free_port():
+    """A port nothing listens on now; Wine's sockets are the host's."""
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def read_script(path):
+    """A registry script's text and whether it is UTF-16."""
+    with open(path, "rb") as f:
+        raw = f.read()
+    if raw.startswith(b"\xff\xfe"):
+        return raw[2:].decode("utf-16-le"), True
+    return raw.decode("latin-1"), False
+
+
+def write_script(path, text, utf16):
+    with open(path, "wb") as f:
+        f.write(b"\xff\xfe" + text.encode("utf-16-le") if utf16 else text.encode("latin-1"))
+
+
+def write_socks_play(folder, port, **play):
+    """What the relay double in folder does with its SOCKS port (fake_tor/tor.cpp)."""
+    with open(os.path.join(folder, "socks.txt"), "w") as f:
+        f.write(f"port={port}\n" + "".join(f"{k}={v}\n" for k, v in play.items()))
+
+
+# --------------------------------------------------------------------------
 # Session: display + prefix + probe, for one test
 
 
@@ -523,6 +558,8 @@ class Session:
         self.background = []
         self._closed = False
         self._lock = threading.Lock()
+        # The relay's port of this test: parallel build trees never share one.
+        self.socks_port = free_port()
         ensure_prefix(cfg)
         # A run killed from outside may have left its processes behind.
         cleanup(cfg)
@@ -588,18 +625,33 @@ class Session:
 
     # -- starting things -----------------------------------------------------
 
-    def prepare_folder(self, sub="app", exe="quenvar.exe", with_tor=True, drop=()):
-        """A fresh copy of the program's folder; drop names files to leave out."""
+    def prepare_folder(self, sub="app", exe="quenvar.exe", with_tor=True, drop=(), port=None, socks=None):
+        """A fresh copy of the program's folder; drop names files to leave out.
+        Its in.reg names the test's relay port (or port), and its relay double
+        answers there, as socks (open_after_ms=..., say) asks."""
         folder = os.path.join(self.log_dir, sub)
         shutil.rmtree(folder, ignore_errors=True)
         os.makedirs(folder)
+        port = port or self.socks_port
         files = {"quenvar.exe": exe, "in.reg": "in.reg", "out.reg": "out.reg"}
         for src, dst in files.items():
             if src not in drop:
                 shutil.copy2(os.path.join(self.cfg.app_dir, src), os.path.join(folder, dst))
+        if "in.reg" not in drop:
+            path = os.path.join(folder, "in.reg")
+            text, utf16 = read_script(path)
+            write_script(path, text.replace(SHIPPED_RELAY, f"127.0.0.1:{port}"), utf16)
         if with_tor and "tor.exe" not in drop:
             shutil.copy2(self.cfg.tor_exe, os.path.join(folder, "tor.exe"))
+            write_socks_play(folder, port, **(socks or {}))
         return folder
+
+    @property
+    def proxy_server(self):
+        """The ProxyServer value in.reg puts in place for this test's port."""
+        text, _ = read_script(os.path.join(self.cfg.app_dir, "in.reg"))
+        line = next(l for l in text.splitlines() if l.lower().startswith('"proxyserver"='))
+        return line.split("=", 1)[1].strip().strip('"').replace(SHIPPED_RELAY, f"127.0.0.1:{self.socks_port}")
 
     def _spawn(self, args, cwd, log_path, env=None):
         # Under the lock, so that nothing starts once close() has begun.

@@ -10,7 +10,7 @@ import zlib
 
 from constants import (ENDSESSION_LOGOFF, ERROR, EXIT, HWND_BROADCAST, INFO, OK, PANEL_CLASS, REFUSED,
                        SC_RESTORE, START, STARTED, STOP, STOPPED, WM_CLOSE, WM_SYSCOMMAND)
-from harness import Probe, ProbeError, Session, wait_until
+from harness import Probe, ProbeError, Session, free_port, wait_until
 from test_spine import SpineCase
 
 # A stop that ended every client but one it was refused; the settings went back.
@@ -231,7 +231,8 @@ class SecondCopy(FaultCase):
 
     def test_two_copies_side_by_side(self):
         first = self.start_and_confirm(sub="first")
-        second = self.start_and_confirm(sub="second")
+        # Its own relay port: a client on the first one would be taken for a leftover.
+        second = self.start_and_confirm(sub="second", port=free_port())
         self.assertEqual(len(self.tray_icons()), 2)
         self.assertEqual(len(self.tor_processes()), 2, "each copy starts its own client")
         owners = {self.window(a, self.TRAY_CLASS)["hwnd"] for a in (first, second)}
@@ -244,10 +245,15 @@ class SecondCopy(FaultCase):
         self.assertRunning(second)
         self.assertEqual(len(self.tray_icons()), 2)
 
-        # Each copy keeps its own state: the second still counts as started.
-        self.answer(second, START, REFUSED, caption=ERROR)
+        # The second copy notices that its client was ended and says so; its
+        # flag went to 0, so its start is not refused.
+        def client_ended():
+            boxes = self.read_boxes(second)
+            return boxes if [(b["caption"], b["text"].split("\r")[0]) for b in boxes] == [
+                (ERROR, "Tor 客户端已经退出（退出代码 0），代理已经停止工作。")] else None
+        self.press_ok(wait_until(client_ended, 15, what="the second copy's client-ended box")[0])
+        self.wait_boxes_gone(second)
         self.assertEqual(self.tor_processes(), [])
-        self.answer(second, STOP, STOPPED)
         self.answer(second, START, STARTED)
         self.assertEqual(len(self.tor_processes()), 1)
         self.exit_by_button(first)

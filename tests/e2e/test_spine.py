@@ -142,7 +142,7 @@ class StartUp(SpineCase):
         starts = wait_until(lambda: self.relay_starts(app.folder), 5, what="relay launch record")
         self.assertEqual([s["show"] for s in starts], ["0"], "relay client not launched hidden once")
         settings = self.wait_proxy(1)
-        self.assertEqual(settings["ProxyServer"], "socks=socks5://127.0.0.1:9050")
+        self.assertEqual(settings["ProxyServer"], self.s.proxy_server)
         self.assertTrue(settings["ProxyOverride"].startswith("127.*;10.*;172.16.*;"),
                         settings["ProxyOverride"])
         self.assertTrue(settings["ProxyOverride"].endswith(";192.168.*;169.254.*"),

@@ -9,10 +9,9 @@ import time
 import unittest
 
 from constants import ENDSESSION_LOGOFF, ERROR, OK, START, STARTED, STOP, STOPPED
-from harness import wait_until
+from harness import wait_until, write_socks_play
 from test_faults import FaultCase
 
-TOR_SERVER = "socks=socks5://127.0.0.1:9050"
 BROWSER_UNCHANGED = "浏览器的代理设置没有改变。"
 RESTORED = "浏览器的代理设置已经恢复成启动代理之前的样子。"
 FRESH = {"ProxyEnable": 0}  # the user's setting every test starts from
@@ -50,7 +49,7 @@ class TrustCase(FaultCase):
 
     def assertRelayOn(self):
         settings = self.proxy_settings()
-        self.assertEqual((settings.get("ProxyEnable"), settings.get("ProxyServer")), (1, TOR_SERVER))
+        self.assertEqual((settings.get("ProxyEnable"), settings.get("ProxyServer")), (1, self.s.proxy_server))
 
     def write(self, path, content):
         with open(path, "w" if isinstance(content, str) else "wb") as f:
@@ -210,6 +209,7 @@ class HelperPlaces(TrustCase):
         tools = os.path.join(self.s.log_dir, "tools")
         os.makedirs(tools)
         shutil.copy2(self.cfg.tor_exe, os.path.join(tools, "tor.exe"))
+        write_socks_play(tools, self.s.socks_port)
         app = self.launch(with_tor=False, extra_env={"WINEPATH": self.windows_path(tools)})
         box = self.wait_box(app, STARTED)
         self.assertRelayOn()
@@ -268,8 +268,12 @@ class UserSettings(TrustCase):
         self.wait_exit(first)
         self.assertRelayOn()
 
+        # The first copy's client still holds the port: taken for a leftover,
+        # it is ended, and only the second's own client runs.
         second = self.start_and_confirm(sub="second")
         self.assertRelayOn()
+        self.assertEqual(len(self.tor_processes()), 1)
+        self.assertEqual(len(self.relay_starts(second.folder)), 1)
         self.close_main(second)
         self.finish(second)
         self.assertEqual(self.proxy_settings(), user)
@@ -286,7 +290,7 @@ class Ordering(TrustCase):
         self.answer(app, STOP, STOPPED)
         # An in.reg that takes the import seconds.
         bulk = {f"v{i}": "x" * 40 for i in range(50000)}
-        script = reg_script({"ProxyEnable": 1, "ProxyServer": TOR_SERVER}) + "\r\n" + \
+        script = reg_script({"ProxyEnable": 1, "ProxyServer": self.s.proxy_server}) + "\r\n" + \
             reg_script(bulk, key="HKEY_CURRENT_USER\\" + self.BULK_KEY).split("\r\n", 2)[2]
         self.write(os.path.join(app.folder, "in.reg"), script)
 

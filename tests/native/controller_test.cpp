@@ -14,11 +14,14 @@ namespace {
 
 using relay::ImportResult;
 using relay::MessageKind;
+using relay::RelayAddress;
+using relay::RelayWait;
 using Calls = std::vector<std::string>;
 
 const std::wstring kFolder = L"C:\\Apps\\Quenvar\\";
 const ImportResult kImported{ImportResult::Status::Imported, 0};
 const ImportResult kRejected{ImportResult::Status::Failed, 1};
+const RelayAddress kRelay{L"127.0.0.1", 9050};
 
 // Plays the system: answers each step as set up, records the steps in order,
 // and can run something "while waiting" for an import or a box, as the
@@ -40,9 +43,20 @@ class FakeHost final : public relay::Host {
   relay::ClientStatus status{true, 0};
   relay::SweepResult sweep;
   relay::RestoreResult restore = relay::RestoreResult::Restored;
+  std::optional<RelayAddress> scriptRelay = kRelay;
+  bool portOpen = false;
+  bool clientRunning = false;
+  RelayWait wait{RelayWait::Outcome::Answered, 0};
+  bool ending = false;
+  // Where the browser's setting stands: in.reg and the way back take effect or not.
+  bool onRelay = false;
+  bool inTakesEffect = true;
+  bool backTakesEffect = true;
 
   std::function<void()> whileImporting;
   std::function<void()> whileBoxOpen;
+  std::function<void()> whileWaiting;
+  std::function<void()> whileCheckingPort;
 
   Calls calls;
   std::vector<std::wstring> messages;
@@ -88,9 +102,12 @@ class FakeHost final : public relay::Host {
   ImportResult importScript(const std::wstring& path) override {
     calls.push_back(path.ends_with(L"in.reg") ? "import in" : "import out");
     if (whileImporting) std::exchange(whileImporting, nullptr)();
-    if (imports.empty()) return kImported;
-    const ImportResult r = imports.front();
-    imports.pop_front();
+    ImportResult r = kImported;
+    if (!imports.empty()) {
+      r = imports.front();
+      imports.pop_front();
+    }
+    if (r.ok() && path.ends_with(L"in.reg")) onRelay = inTakesEffect;
     return r;
   }
   void finishImportInFlight() override { calls.push_back("finish import"); }
@@ -104,6 +121,7 @@ class FakeHost final : public relay::Host {
   }
   relay::RestoreResult restoreUserSettings() override {
     calls.push_back("restore");
+    if (backTakesEffect) onRelay = false;
     return restore;
   }
   void announceSettingsChanged() override { calls.push_back("announce"); }
@@ -114,6 +132,38 @@ class FakeHost final : public relay::Host {
     flagAtMessage.push_back(*flag_);
     if (whileBoxOpen) std::exchange(whileBoxOpen, nullptr)();
   }
+  std::optional<RelayAddress> relayAddress(const std::wstring&) override {
+    calls.push_back("relay address");
+    return scriptRelay;
+  }
+  bool portAnswers(const RelayAddress&) override {
+    calls.push_back("port answers?");
+    if (whileCheckingPort) std::exchange(whileCheckingPort, nullptr)();
+    return portOpen;
+  }
+  bool clientProcessRunning() override {
+    calls.push_back("client running?");
+    return clientRunning;
+  }
+  void awaitClientsGone() override { calls.push_back("await clients gone"); }
+  RelayWait waitForRelay(const RelayAddress& relay) override {
+    calls.push_back("wait for relay");
+    EXPECT_EQ(relay, scriptRelay);
+    if (whileWaiting) std::exchange(whileWaiting, nullptr)();
+    return abandoned ? RelayWait{RelayWait::Outcome::Abandoned, 0} : wait;
+  }
+  void abandonRelayWait() override {
+    calls.push_back("abandon wait");
+    abandoned = true;
+  }
+  bool proxyPointsAt(const RelayAddress&) override {
+    calls.push_back("points at relay?");
+    return onRelay;
+  }
+  void watchClient() override { calls.push_back("watch client"); }
+  bool programEnding() override { return ending; }
+
+  bool abandoned = false;
 
  private:
   const int* flag_;
@@ -126,10 +176,12 @@ class ControllerTest : public ::testing::Test {
   relay::Controller controller{flag, host};
 };
 
-const Calls kStartSteps = {"find client", "find in",  "check in",      "launch",
-                           "save",        "import in", "settle",       "switched on?",
-                           "announce",    "client status", "release client"};
-const Calls kSwitchBack = {"in place?", "find out", "check out", "import out", "restore", "announce"};
+const Calls kChecks = {"find client", "find in", "check in", "relay address", "port answers?"};
+const Calls kStartSteps = {"find client",      "find in",  "check in",       "relay address", "port answers?",
+                           "launch",           "save",     "import in",      "settle",        "points at relay?",
+                           "announce",         "wait for relay", "watch client"};
+const Calls kSwitchBack = {"in place?", "find out", "check out", "import out", "restore", "announce", "points at relay?"};
+const Calls kStopSteps = {"release client", "sweep", "find in", "relay address"};
 
 Calls join(std::initializer_list<Calls> parts) {
   Calls all;
@@ -137,7 +189,7 @@ Calls join(std::initializer_list<Calls> parts) {
   return all;
 }
 
-TEST_F(ControllerTest, StartLaunchesKeepsTheUserSettingsImportsChecksThenConfirms) {
+TEST_F(ControllerTest, StartLaunchesImportsWaitsForTheRelayThenConfirms) {
   controller.start();
   EXPECT_EQ(host.calls, join({kStartSteps, {"information box"}}));
   EXPECT_EQ(host.messages, std::vector<std::wstring>{texts::kStarted});
@@ -155,6 +207,66 @@ TEST_F(ControllerTest, SecondStartIsRefusedAndChangesNothing) {
   }
 }
 
+TEST_F(ControllerTest, StartIsRefusedOnceTheProgramIsEnding) {
+  host.ending = true;
+  controller.start();
+  EXPECT_EQ(host.calls, (Calls{"error box"}));
+  EXPECT_EQ(host.messages[0], std::wstring(texts::kStartFailed) + L"\r本程序正在退出（或系统正在注销），所以不再启动代理。");
+  EXPECT_EQ(flag, 0);
+}
+
+TEST_F(ControllerTest, BeforeTheLaunchAPortThatAnswersIsALeftoverClientOrAnotherProgram) {
+  struct Case {
+    const char* what;
+    bool clientRunning;
+    Calls calls;
+    bool started;
+  };
+  const Case cases[] = {
+      {"leftover client", true, join({kChecks, {"client running?", "sweep", "await clients gone", "launch"}}), true},
+      {"another program", false, join({kChecks, {"client running?", "error box"}}), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    flag = 0;
+    host = FakeHost(flag);
+    host.portOpen = true;
+    host.clientRunning = c.clientRunning;
+    controller.start();
+    const std::size_t n = std::min(c.calls.size(), host.calls.size());
+    EXPECT_EQ(Calls(host.calls.begin(), host.calls.begin() + static_cast<std::ptrdiff_t>(n)), c.calls);
+    EXPECT_EQ(flag, c.started ? 1 : 0);
+    if (!c.started) {
+      ASSERT_EQ(host.messages.size(), 1u);
+      EXPECT_NE(host.messages[0].find(L"端口 127.0.0.1:9050 已被另一个程序占用"), std::wstring::npos);
+      EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "launch"), 0);
+    }
+  }
+}
+
+TEST_F(ControllerTest, ARelayAwayFromThisMachineOrNoneIsNotWaitedFor) {
+  struct Case {
+    const char* what;
+    std::optional<RelayAddress> relay;
+    const char* switchedCheck;
+  };
+  const Case cases[] = {
+      {"remote relay", RelayAddress{L"relay.example", 9050}, "points at relay?"},
+      {"no relay named", std::nullopt, "switched on?"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    flag = 0;
+    host = FakeHost(flag);
+    host.scriptRelay = c.relay;
+    controller.start();
+    const Calls expected = {"find client", "find in", "check in", "relay address", "launch", "save", "import in",
+                            "settle", c.switchedCheck, "announce", "client status", "watch client", "information box"};
+    EXPECT_EQ(host.calls, expected);
+    EXPECT_EQ(flag, 1);
+  }
+}
+
 TEST_F(ControllerTest, AFailedStartSaysWhyLeavesTheFlagAtZeroAndUndoesWhatItDid) {
   struct Case {
     const char* what;
@@ -162,27 +274,35 @@ TEST_F(ControllerTest, AFailedStartSaysWhyLeavesTheFlagAtZeroAndUndoesWhatItDid)
     Calls calls;
     std::wstring saying;
   };
+  const Calls launched = join({kChecks, {"launch", "save", "import in"}});
   const Case cases[] = {
       {"no client", [](FakeHost& h) { h.clientThere = false; }, {"find client"}, texts::kClientNotFound},
       {"no in.reg", [](FakeHost& h) { h.inThere = false; }, {"find client", "find in"}, texts::kInScriptNotFound},
       {"in.reg no script", [](FakeHost& h) { h.inIsScript = false; }, {"find client", "find in", "check in"},
        L"in.reg 不是注册表脚本"},
-      {"launch refused", [](FakeHost& h) { h.launch = {false, 193}; },
-       {"find client", "find in", "check in", "launch"}, texts::kErrorNotAProgram},
+      {"launch refused", [](FakeHost& h) { h.launch = {false, 193}; }, join({kChecks, {"launch"}}),
+       texts::kErrorNotAProgram},
       {"settings not kept", [](FakeHost& h) { h.save = relay::SaveResult::Failed; },
-       {"find client", "find in", "check in", "launch", "save", "end client"}, texts::kCannotSave},
+       join({kChecks, {"launch", "save", "end client"}}), texts::kCannotSave},
       {"in.reg rejected", [](FakeHost& h) { h.imports = {kRejected}; },
-       join({{"find client", "find in", "check in", "launch", "save", "import in", "end client"}, kSwitchBack}),
-       L"注册表工具 reg.exe 没有导入 in.reg（退出代码 1）："},
-      {"in.reg imported to no effect", [](FakeHost& h) { h.switchedOn = false; },
-       join({{"find client", "find in", "check in", "launch", "save", "import in", "settle", "switched on?",
-              "end client"},
-             kSwitchBack}),
-       L"导入 in.reg 之后，浏览器的代理仍然没有打开："},
-      {"client ended at once", [](FakeHost& h) { h.status = {false, 3}; },
-       join({{"find client", "find in", "check in", "launch", "save", "import in", "settle", "switched on?",
-              "announce", "client status", "release client"},
-             kSwitchBack}),
+       join({launched, {"end client"}, kSwitchBack}), L"注册表工具 reg.exe 没有导入 in.reg（退出代码 1）："},
+      {"in.reg imported to no effect (another proxy stays on)", [](FakeHost& h) { h.inTakesEffect = false; },
+       join({launched, {"settle", "points at relay?", "end client"}, kSwitchBack}),
+       L"导入 in.reg 之后，浏览器的代理仍然没有指向 Tor："},
+      {"client ended before the port answered", [](FakeHost& h) { h.wait = {RelayWait::Outcome::ClientEnded, 3}; },
+       join({launched, {"settle", "points at relay?", "announce", "wait for relay", "release client"}, kSwitchBack}),
+       L"Tor 客户端还没有在 127.0.0.1:9050 上应答就退出了（退出代码 3）："},
+      {"port never answered", [](FakeHost& h) { h.wait = {RelayWait::Outcome::TimedOut, 0}; },
+       join({launched, {"settle", "points at relay?", "announce", "wait for relay", "end client"}, kSwitchBack}),
+       L"Tor 客户端在 20 秒内没有在 127.0.0.1:9050 上应答："},
+      {"no relay named, client ended at once",
+       [](FakeHost& h) {
+         h.scriptRelay = std::nullopt;
+         h.status = {false, 3};
+       },
+       join({{"find client", "find in", "check in", "relay address", "launch", "save", "import in", "settle",
+              "switched on?", "announce", "client status", "release client", "in place?", "find out", "check out",
+              "import out", "restore", "announce"}}),
        L"Tor 客户端启动后立即退出了（退出代码 3）："},
   };
   for (const auto& c : cases) {
@@ -196,6 +316,7 @@ TEST_F(ControllerTest, AFailedStartSaysWhyLeavesTheFlagAtZeroAndUndoesWhatItDid)
     EXPECT_NE(host.messages[0].find(c.saying), std::wstring::npos);
     EXPECT_EQ(host.kinds[0], MessageKind::Error);
     EXPECT_EQ(flag, 0);
+    EXPECT_FALSE(host.onRelay);
     // Once the cause is gone a start goes through.
     host = FakeHost(flag);
     controller.start();
@@ -204,12 +325,21 @@ TEST_F(ControllerTest, AFailedStartSaysWhyLeavesTheFlagAtZeroAndUndoesWhatItDid)
   }
 }
 
+TEST_F(ControllerTest, AnUndoThatLeavesTheBrowserOnTheRelaySaysSo) {
+  host.wait = {RelayWait::Outcome::TimedOut, 0};
+  host.backTakesEffect = false;
+  controller.start();
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_NE(host.messages[0].find(L"浏览器的代理设置仍然指向 Tor 代理 127.0.0.1:9050。"), std::wstring::npos);
+  EXPECT_EQ(host.messages[0].find(texts::kBrowserRestored), std::wstring::npos);
+}
+
 TEST_F(ControllerTest, StopRunsEveryStepWhateverTheFlag) {
   for (int before : {0, 1}) {
     flag = before;
     host = FakeHost(flag);
     controller.stop();
-    EXPECT_EQ(host.calls, join({{"sweep"}, kSwitchBack, {"information box"}})) << before;
+    EXPECT_EQ(host.calls, join({kStopSteps, kSwitchBack, {"information box"}})) << before;
     EXPECT_EQ(host.messages, std::vector<std::wstring>{texts::kStopped});
     EXPECT_EQ(host.flagAtMessage, std::vector<int>{0});
   }
@@ -234,6 +364,12 @@ TEST_F(ControllerTest, StopReportsWhatItCouldNotDoAfterPuttingTheSettingsBack) {
        },
        MessageKind::Error},
       {"no out.reg, the kept copy restored", [](FakeHost& h) { h.outThere = false; }, MessageKind::Information},
+      {"the browser still on the relay as read afterwards",
+       [](FakeHost& h) {
+         h.onRelay = true;
+         h.backTakesEffect = false;
+       },
+       MessageKind::Error},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -242,7 +378,7 @@ TEST_F(ControllerTest, StopReportsWhatItCouldNotDoAfterPuttingTheSettingsBack) {
     controller.stop();
     ASSERT_EQ(host.kinds.size(), 1u);
     EXPECT_EQ(host.kinds[0], c.kind);
-    EXPECT_EQ(host.calls.front(), "sweep");
+    EXPECT_EQ(host.calls[1], "sweep");
     EXPECT_NE(std::find(host.calls.begin(), host.calls.end(), "restore"), host.calls.end());
     EXPECT_EQ(flag, 0);
   }
@@ -280,38 +416,55 @@ TEST_F(ControllerTest, AStopLeavesSettingsThatAreNoLongerTheRelaysAsTheyAre) {
 TEST_F(ControllerTest, QuietStopDoesEverythingButTheBox) {
   flag = 1;
   controller.stop(relay::Controller::Report::Quiet);
-  EXPECT_EQ(host.calls, join({{"sweep"}, kSwitchBack}));
+  EXPECT_EQ(host.calls, join({kStopSteps, kSwitchBack}));
   EXPECT_EQ(flag, 0);
 }
 
 TEST_F(ControllerTest, AStopDuringTheStartsImportWaitsForItTakesOverAndTheStartSaysNothing) {
   host.whileImporting = [&] { controller.stop(); };
   controller.start();
-  const Calls expected =
-      join({{"find client", "find in", "check in", "launch", "save", "import in", "finish import", "sweep"}, kSwitchBack,
-            {"information box", "release client"}});
+  const Calls expected = join({kChecks,
+                               {"launch", "save", "import in", "abandon wait", "finish import", "sweep", "find in",
+                                "relay address"},
+                               kSwitchBack,
+                               {"information box", "release client"}});
   EXPECT_EQ(host.calls, expected);
   EXPECT_EQ(host.messages, std::vector<std::wstring>{texts::kStopped});
   EXPECT_EQ(flag, 0);
 }
 
-TEST_F(ControllerTest, RequestsDuringAnImportThatWouldInterleaveAreIgnored) {
+TEST_F(ControllerTest, AStopWhileWaitingForTheRelayWinsAndTheStartSaysNothing) {
+  struct Case {
+    const char* what;
+    bool duringPortCheck;
+  };
+  for (const Case c : {Case{"before the launch", true}, Case{"after the import", false}}) {
+    SCOPED_TRACE(c.what);
+    flag = 0;
+    host = FakeHost(flag);
+    (c.duringPortCheck ? host.whileCheckingPort : host.whileWaiting) = [&] { controller.stop(); };
+    controller.start();
+    EXPECT_EQ(host.messages, std::vector<std::wstring>{texts::kStopped});
+    EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "watch client"), 0);
+    EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "launch"), c.duringPortCheck ? 0 : 1);
+    EXPECT_EQ(flag, 0);
+    EXPECT_FALSE(host.onRelay);
+  }
+}
+
+TEST_F(ControllerTest, StartsDuringAStartOrAStopsImportAreIgnored) {
   struct Case {
     const char* what;
     bool outerIsStart;
-    bool nestedIsStart;
   };
-  const Case cases[] = {{"start during start", true, true},
-                        {"start during stop", false, true},
-                        {"stop during stop", false, false}};
-  for (const auto& c : cases) {
+  for (const Case c : {Case{"start during start", true}, Case{"start during stop", false}}) {
     SCOPED_TRACE(c.what);
     flag = 0;
     host = FakeHost(flag);
     Calls nested;
     host.whileImporting = [&] {
       const std::size_t before = host.calls.size();
-      c.nestedIsStart ? controller.start() : controller.stop();
+      controller.start();
       nested.assign(host.calls.begin() + static_cast<std::ptrdiff_t>(before), host.calls.end());
     };
     c.outerIsStart ? controller.start() : controller.stop();
@@ -319,6 +472,24 @@ TEST_F(ControllerTest, RequestsDuringAnImportThatWouldInterleaveAreIgnored) {
     EXPECT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(flag, c.outerIsStart ? 1 : 0);
   }
+}
+
+TEST_F(ControllerTest, AStopDuringAStopsImportReturnsOnlyOnceTheSettingsAreBack) {
+  Calls nested;
+  host.onRelay = true;
+  bool backWhenNestedReturned = false;
+  host.whileImporting = [&] {
+    const std::size_t before = host.calls.size();
+    controller.stop();
+    backWhenNestedReturned = !host.onRelay;
+    nested.assign(host.calls.begin() + static_cast<std::ptrdiff_t>(before), host.calls.end());
+  };
+  controller.stop();
+  EXPECT_EQ(nested, (Calls{"finish import", "restore", "announce"}));
+  EXPECT_TRUE(backWhenNestedReturned);
+  // The stop under way restores nothing twice and reports once.
+  EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "restore"), 1);
+  EXPECT_EQ(host.messages, std::vector<std::wstring>{texts::kStopped});
 }
 
 TEST_F(ControllerTest, AStopDuringAFailedStartsUndoIsTheUndoItself) {
@@ -342,8 +513,32 @@ TEST_F(ControllerTest, StartWhileTheConfirmationIsOpenIsRefused) {
 TEST_F(ControllerTest, StopWhileTheStartConfirmationIsOpenCompletesOnItsOwn) {
   host.whileBoxOpen = [&] { controller.stop(); };
   controller.start();
-  EXPECT_EQ(host.calls, join({kStartSteps, {"information box", "sweep"}, kSwitchBack, {"information box"}}));
+  EXPECT_EQ(host.calls, join({kStartSteps, {"information box"}, kStopSteps, kSwitchBack, {"information box"}}));
   EXPECT_EQ(flag, 0);
+}
+
+TEST_F(ControllerTest, AClientThatEndsWhileOnIsReportedAndTheBrowserStaysOnTheRelay) {
+  controller.start();
+  host.calls.clear();
+  host.status = {false, 7};
+  controller.clientEnded();
+  EXPECT_EQ(host.calls, (Calls{"client status", "release client", "error box"}));
+  EXPECT_EQ(host.flagAtMessage.back(), 0);
+  const std::wstring& text = host.messages.back();
+  EXPECT_NE(text.find(L"Tor 客户端已经退出（退出代码 7）"), std::wstring::npos);
+  EXPECT_NE(text.find(L"浏览器仍然指向 Tor 代理 127.0.0.1:9050"), std::wstring::npos);
+  EXPECT_TRUE(host.onRelay);
+  // A start works again.
+  controller.start();
+  EXPECT_EQ(flag, 1);
+}
+
+TEST_F(ControllerTest, AClientEndNoticedOnceStoppedSaysNothing) {
+  controller.stop();
+  host.calls.clear();
+  controller.clientEnded();
+  EXPECT_EQ(host.calls, (Calls{"client status", "release client"}));
+  EXPECT_EQ(host.messages.size(), 1u);
 }
 
 }  // namespace

@@ -121,4 +121,60 @@ TEST_F(LifecycleTest, CloseDuringAStopConfirmationRunsASecondStop) {
   EXPECT_EQ(journal.events, (Events{"close query", "close query", "quit posted", "quit posted"}));
 }
 
+// What the close query sees: a start asked for from within it is refused
+// once an exit or a log-off has begun.
+TEST_F(LifecycleTest, EndingFromTheFirstCloseQueryOfAnExitOrLogOff) {
+  struct Case {
+    const char* what;
+    bool mainForm;
+    std::function<void(win::Lifecycle&, FakeForm&)> act;
+    bool endingDuringQuery;
+    bool endingAfter;
+  };
+  const Case cases[] = {
+      {"exit", true, [](win::Lifecycle& l, FakeForm& f) { l.closeForm(f); }, true, true},
+      {"close that only hides", false, [](win::Lifecycle& l, FakeForm& f) { l.closeForm(f); }, false, false},
+      {"log-off going ahead",
+       true,
+       [](win::Lifecycle& l, FakeForm& f) {
+         l.queryEndSession(f);
+         l.endSession(true);
+       },
+       true, true},
+      {"log-off called off",
+       true,
+       [](win::Lifecycle& l, FakeForm& f) {
+         l.queryEndSession(f);
+         l.endSession(false);
+       },
+       true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Journal j;
+    FakeLoop l(j);
+    win::Lifecycle fresh(l);
+    FakeForm f(j);
+    if (c.mainForm) fresh.setMainForm(&f);
+    EXPECT_FALSE(fresh.ending());
+    bool seen = false;
+    f.duringQuery = [&] { seen = fresh.ending(); };
+    c.act(fresh, f);
+    EXPECT_EQ(seen, c.endingDuringQuery);
+    EXPECT_EQ(fresh.ending(), c.endingAfter);
+  }
+}
+
+TEST_F(LifecycleTest, ACalledOffLogOffLeavesAnExitUnderWayEnding) {
+  lifecycle.setMainForm(&form);
+  bool endingAfterCalledOff = false;
+  form.duringQuery = [&] {
+    lifecycle.queryEndSession(form);
+    lifecycle.endSession(false);
+    endingAfterCalledOff = lifecycle.ending();
+  };
+  lifecycle.closeForm(form);
+  EXPECT_TRUE(endingAfterCalledOff);
+}
+
 }  // namespace

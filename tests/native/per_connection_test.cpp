@@ -174,4 +174,29 @@ TEST(PerConnection, SwitchedOnIsTheLanConnectionsView) {
   }
 }
 
+TEST(PerConnection, PointingAtTheRelayIsTheLanConnectionsViewWithNothingTriedFirst) {
+  const relay::RelayAddress relay{L"127.0.0.1", 9050};
+  const struct {
+    const char* what;
+    ConnectionSetting lan;
+    bool points;
+  } cases[] = {
+      {"the relay", {kProxyDirect | kProxyServer, L"", L"socks=socks5://127.0.0.1:9050", L""}, true},
+      {"a company proxy", kCompany, false},
+      {"the relay's port elsewhere", {kProxyDirect | kProxyServer, L"", L"socks=127.0.0.2:9050", L""}, false},
+      {"automatic detection tried first",
+       {kProxyDirect | kProxyServer | kProxyAutoDetect, L"", L"socks=127.0.0.1:9050", L""}, false},
+      {"a proxy script tried first",
+       {kProxyDirect | kProxyServer | kProxyScript, L"http://wpad/p.pac", L"socks=127.0.0.1:9050", L""}, false},
+      {"the relay named but the proxy off", {kProxyDirect, L"", L"socks=127.0.0.1:9050", L""}, false},
+  };
+  for (const auto& c : cases) {
+    FakeConnections connections;
+    connections.connections = {{L"", c.lan}};
+    bool points = !c.points;
+    ASSERT_TRUE(relay::connectionPointsAt(connections, relay, points));
+    EXPECT_EQ(points, c.points) << c.what;
+  }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "fake_settings_store.h"
 #include "relay/proxy_backup.h"
+#include "relay/relay_setting.h"
 
 namespace {
 
@@ -216,6 +217,40 @@ TEST(ProxyBackup, RestoreWithoutACopyChangesNothing) {
   store.internet = {{L"ProxyEnable", dword(1)}};
   EXPECT_EQ(relay::restoreUserSettings(store), relay::RestoreResult::NothingSaved);
   EXPECT_EQ(store.internet, (Values{{L"ProxyEnable", dword(1)}}));
+}
+
+// Switched means pointed at the relay: another proxy that stays on is not it.
+TEST(RelaySetting, OnlyAnEnabledProxyNamingTheRelaysAddressCounts) {
+  const relay::RelayAddress relayAddress{L"127.0.0.1", 9050};
+  const struct {
+    const char* what;
+    Values internet;
+    bool pointsAtRelay;
+  } cases[] = {
+      {"in.reg in place", {{L"ProxyEnable", dword(1)}, {L"ProxyServer", text("socks=127.0.0.1:9050")}}, true},
+      {"with a scheme, another case",
+       {{L"ProxyEnable", dword(1)}, {L"ProxyServer", text("http=corp:80;SOCKS=socks5://127.0.0.1:9050")}}, true},
+      {"company proxy on", {{L"ProxyEnable", dword(1)}, {L"ProxyServer", text("corp-proxy.example:8080")}}, false},
+      {"relay named, proxy off", {{L"ProxyEnable", dword(0)}, {L"ProxyServer", text("socks=127.0.0.1:9050")}},
+       false},
+      {"another port", {{L"ProxyEnable", dword(1)}, {L"ProxyServer", text("socks=127.0.0.1:9150")}}, false},
+      {"server missing", {{L"ProxyEnable", dword(1)}}, false},
+      {"enable not a number", {{L"ProxyEnable", text("1")}, {L"ProxyServer", text("socks=127.0.0.1:9050")}}, false},
+      {"nothing set", {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeStore store;
+    store.internet = c.internet;
+    EXPECT_EQ(relay::pointsAtRelay(store, relayAddress), c.pointsAtRelay);
+  }
+}
+
+TEST(RelaySetting, AnUnreadableSettingIsNotTheRelay) {
+  FakeStore store;
+  relaySwitchesOn(store);
+  store.failingReads = {L"ProxyServer"};
+  EXPECT_FALSE(relay::pointsAtRelay(store, {L"127.0.0.1", 9050}));
 }
 
 }  // namespace

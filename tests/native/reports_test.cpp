@@ -25,8 +25,21 @@ Lines lines(const std::wstring& text) {
   return out;
 }
 
+const relay::RelayAddress kRelay{L"127.0.0.1", 9050};
+
 SwitchBack back(bool outFound, ImportResult::Status out, RestoreResult restore) {
-  return {outFound, {out, 0}, restore};
+  SwitchBack b;
+  b.outScriptFound = outFound;
+  b.outImport = {out, 0};
+  b.restore = restore;
+  return b;
+}
+
+SwitchBack leftOnRelay() {
+  SwitchBack b = back(true, ImportResult::Status::Imported, RestoreResult::Restored);
+  b.stillOnRelay = true;
+  b.relay = kRelay;
+  return b;
 }
 
 TEST(Reports, AMissingHelperSaysWhatWhereAndWhatToDo) {
@@ -111,10 +124,12 @@ TEST(Reports, AFailedStartEndsWithWhereTheBrowserStands) {
       {"out.reg, copy not written back", back(true, ImportResult::Status::Imported, RestoreResult::Failed),
        texts::kBrowserProxyOffNotYours},
       {"nothing worked", back(true, ImportResult::Status::TimedOut, RestoreResult::Failed), texts::kBrowserNotRestored},
+      {"all went back, yet the setting as read names the relay", leftOnRelay(),
+       L"浏览器的代理设置仍然指向 Tor 代理 127.0.0.1:9050。"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(lines(relay::reports::clientEnded(kFolder + L"tor.exe", 1, kFolder, c.back)).back(), c.last);
+    EXPECT_EQ(lines(relay::reports::clientEnded(kFolder + L"tor.exe", 1, std::nullopt, kFolder, c.back)).back(), c.last);
   }
   const Lines timedOut = lines(relay::reports::inImportFailed(
       kFolder + L"in.reg", {ImportResult::Status::TimedOut, 0}, kFolder,
@@ -154,6 +169,37 @@ TEST(Reports, StopTroubleListsEachProblemThenTheWayOut) {
                 {true, 0}, kFolder, back(true, ImportResult::Status::Failed, RestoreResult::NothingSaved))),
             (Lines{texts::kStopTrouble, L"注册表工具 reg.exe 没有导入 out.reg（退出代码 0）：", kFolder + L"out.reg",
                    texts::kBrowserNotRestored, texts::kStopAgain}));
+  // Where the setting stands as read after the stop, not as assumed.
+  EXPECT_EQ(lines(relay::reports::stopTrouble({true, 0}, kFolder, leftOnRelay())),
+            (Lines{texts::kStopTrouble, L"浏览器的代理设置仍然指向 Tor 代理 127.0.0.1:9050。", texts::kStopAgain}));
+}
+
+TEST(Reports, TheRelaysPortIsNamedInEveryTextAboutIt) {
+  const std::wstring client = kFolder + L"tor.exe";
+  const SwitchBack restored = back(true, ImportResult::Status::Imported, RestoreResult::Restored);
+  const struct {
+    const char* what;
+    std::wstring text;
+    Lines expected;
+  } cases[] = {
+      {"port held", relay::reports::portHeld(kRelay),
+       {texts::kStartFailed, L"端口 127.0.0.1:9050 已被另一个程序占用，Tor 客户端无法使用它：", texts::kFreePort,
+        texts::kBrowserUnchanged}},
+      {"never answered", relay::reports::relayNotAnswering(client, kRelay, kFolder, restored),
+       {texts::kStartFailed, L"Tor 客户端在 20 秒内没有在 127.0.0.1:9050 上应答：", client,
+        L"请确认 Tor 的 SocksPort 是 9050（与 in.reg 中的端口相同），并且 tor.exe 能够单独正常运行，然后再启动代理。",
+        texts::kBrowserRestored}},
+      {"ended before answering", relay::reports::clientEnded(client, 1, kRelay, kFolder, restored),
+       {texts::kStartFailed, L"Tor 客户端还没有在 127.0.0.1:9050 上应答就退出了（退出代码 1）：", client,
+        texts::kCheckClientRuns, texts::kBrowserRestored}},
+      {"ended while on, IPv6", relay::reports::clientEndedWhileOn(0, relay::RelayAddress{L"::1", 9150}),
+       {L"Tor 客户端已经退出（退出代码 0），代理已经停止工作。",
+        L"浏览器仍然指向 Tor 代理 [::1]:9150，所以不会绕过 Tor 直接上网，但现在打不开网页。", texts::kStartOrStop}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(lines(c.text), c.expected);
+  }
 }
 
 }  // namespace

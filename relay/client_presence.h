@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+
+#include "relay/process_sweep.h"
+
+namespace relay {
+
+// True when a process other than this program runs the relay client's image.
+// A list that cannot be taken counts as none running.
+bool clientProcessRunning(ProcessList& processes, std::uint32_t selfId);
+
+}  // namespace relay
