@@ -401,8 +401,9 @@ TEST_F(ControllerTest, AStopLeavesSettingsThatAreNoLongerTheRelaysAsTheyAre) {
     host.outThere = false;  // not needed: no trouble from its absence
     host.sweep = c.sweep;
     controller.stop();
-    EXPECT_EQ(host.calls, (Calls{"sweep", "in place?", "forget", c.kind == MessageKind::Error ? "error box"
-                                                                                                 : "information box"}));
+    EXPECT_EQ(host.calls, join({kStopSteps,
+                                {"in place?", "forget", "points at relay?",
+                                 c.kind == MessageKind::Error ? "error box" : "information box"}}));
     ASSERT_EQ(host.kinds, std::vector<MessageKind>{c.kind});
     if (c.kind == MessageKind::Information) {
       EXPECT_EQ(host.messages[0], texts::kStopped);

@@ -84,7 +84,7 @@ TEST(Reports, AClientStoppedByTheLoaderIsToldInWordsWithItsCode) {
       {0xC0000005, L"Tor 客户端启动后立即退出了（退出代码 3221225477）：", texts::kCheckClientRuns},
   };
   for (const auto& c : cases) {
-    const Lines said = lines(relay::reports::clientEnded(kFolder + L"tor\\tor.exe", c.exitCode, kFolder, restored));
+    const Lines said = lines(relay::reports::clientEnded(kFolder + L"tor\\tor.exe", c.exitCode, std::nullopt, kFolder, restored));
     EXPECT_EQ(said, (Lines{texts::kStartFailed, c.said, kFolder + L"tor\\tor.exe", c.advice, texts::kBrowserRestored}))
         << c.exitCode;
   }
