@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include "app/frm_proxy_design.h"
 #include "relay/controller.h"
 #include "relay/system_host_win.h"
@@ -14,48 +16,23 @@
 #include "win/form_win.h"
 #include "win/handles_win.h"
 
-// The main window: owner of every component, home of the handlers and of the
-// relay service's start and stop.
-class TFrmProxy final : public win::Form, private relay::HostWindow, private win::ObjectWatcher {
+// The main window: owner of every component, and of the relay's start and
+// stop, which it runs at creation and at closing.
+class TFrmProxy final : public win::Form,
+                        private relay::HostWindow,
+                        private relay::Reporter,
+                        private win::ObjectWatcher {
  public:
   TFrmProxy();
   ~TFrmProxy() override;
 
   // Builds the window hidden, brings its components into being, lets them
-  // finish loading, then runs the creation handler.
+  // finish loading, then starts the relay.
   void build();
 
-  ui::SkinForm bsBusinessSkinForm1;
-  skin::CompressedStoredSkin bsCompressedStoredSkin1;
-  skin::SkinData bsSkinData1;
-  ui::TrayIcon bsTrayIcon1;
-  ui::SkinPopupMenu bsSkinPopupMenu1;
-  ui::MenuItem N1;
-  ui::MenuItem N2;
-  ui::MenuItem N3;
-  ui::MenuItem N4;
-  ui::MenuItem N5;
-  ui::MenuItem N6;
-  ui::SkinMessage bsSkinMessage1;
-  ui::SkinTextLabel bsSkinTextLabel1;
-  ui::SkinButton bsSkinButton1;
-  ui::SkinButton bsSkinButton2;
-  ui::SkinButton bsSkinButton3;
-
-  void FormCreate();
-  void FormCloseQuery(bool& CanClose);
-  void bsSkinButton1Click();
-  void bsSkinButton2Click();
-  void bsSkinButton3Click();
-  void N1Click();
-  void N4Click();
-  void N6Click();
-
-  void excute_();
-  void exit_();
-
  protected:
-  void closeQuery(bool& canClose) override { FormCloseQuery(canClose); }
+  // Closing the window stops the relay first.
+  void closeQuery(bool&) override { controller_.stop(); }
   void sessionEndingUnasked() override;
   LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -63,9 +40,8 @@ class TFrmProxy final : public win::Form, private relay::HostWindow, private win
   void createControls();
   void createTrayMenu();
   int systemTextHeight() const;
-  struct ButtonBinding;
-  static const ButtonBinding kButtonBindings[];
-  static const ButtonBinding& binding(design::Command command);
+  ui::SkinButton& button(design::Command command);
+  void perform(design::Command command);
   void onDrawItem(const DRAWITEMSTRUCT& item);
 
   int waitForAny(const HANDLE* objects, DWORD count, DWORD timeoutMs) override;
@@ -75,6 +51,18 @@ class TFrmProxy final : public win::Form, private relay::HostWindow, private win
   bool programEnding() const override;
   void objectSignalled() override { controller_.clientEnded(); }
 
+  ui::SkinForm skinForm_;
+  skin::CompressedStoredSkin storedSkin_;
+  skin::SkinData skinData_;
+  ui::TrayIcon trayIcon_;
+  ui::SkinPopupMenu trayMenu_;
+  std::array<ui::MenuItem, design::kTrayItems.size()> trayItems_;
+  ui::SkinMessage messageBox_;
+  ui::SkinTextLabel usageLabel_;
+  ui::SkinButton startButton_;
+  ui::SkinButton stopButton_;
+  ui::SkinButton exitButton_;
+
   win::ClientPanel client_;
   win::Font labelFont_;
   win::Font buttonFont_;
@@ -83,6 +71,3 @@ class TFrmProxy final : public win::Form, private relay::HostWindow, private win
   relay::SystemHost relayHost_;
   relay::Controller controller_;
 };
-
-// Refers to the main window from before its construction to the end.
-extern TFrmProxy* FrmProxy;

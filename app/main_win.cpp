@@ -10,11 +10,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   auto& application = win::application();
   if (!application.initialize(window_classes::kApplication)) return 1;
 
-  // The reference is set before the window is built: the creation handler
-  // already runs through it.
-  FrmProxy = new TFrmProxy;
-  std::unique_ptr<win::Form> mainForm(FrmProxy);
-  FrmProxy->build();
+  auto mainForm = std::make_unique<TFrmProxy>();
+  mainForm->build();
   application.adoptMainForm(std::move(mainForm));
 
   return application.run();

@@ -17,35 +17,35 @@ bool checkable(const std::optional<RelayAddress>& relay) {
 void Controller::start() {
   if (busy_ != Busy::No) return;
   if (host_.programEnding()) {
-    host_.showMessage(texts::kStartRefusedEnding, MessageKind::Error);
+    reporter_.report(texts::kStartRefusedEnding, MessageKind::Error);
     return;
   }
-  if (flag_ != 0) {
-    host_.showMessage(texts::kAlreadyStarted, MessageKind::Error);
+  if (running_) {
+    reporter_.report(texts::kAlreadyStarted, MessageKind::Error);
     return;
   }
   const std::optional<std::wstring> client = host_.findClient();
   if (!client) {
-    host_.showMessage(reports::clientMissing(host_.programFolder()), MessageKind::Error);
+    reporter_.report(reports::clientMissing(host_.programFolder()), MessageKind::Error);
     return;
   }
   const std::optional<std::wstring> inScript = host_.findScript(Script::In);
   if (!inScript) {
-    host_.showMessage(reports::inScriptMissing(host_.programFolder()), MessageKind::Error);
+    reporter_.report(reports::inScriptMissing(host_.programFolder()), MessageKind::Error);
     return;
   }
   if (!host_.isRegistryScript(*inScript)) {
-    host_.showMessage(reports::inScriptBroken(*inScript), MessageKind::Error);
+    reporter_.report(reports::inScriptBroken(*inScript), MessageKind::Error);
     return;
   }
   relay_ = host_.relayAddress(*inScript);
   startOvertaken_ = false;
   if (!checkBeforeLaunch(relay_)) return;
   if (!startSteps(*client, *inScript)) return;
-  flag_ = 1;
+  running_ = true;
   // Before the box: a client that ends while it is open is noticed too.
   host_.watchClient();
-  host_.showMessage(texts::kStarted, MessageKind::Information);
+  reporter_.report(texts::kStarted, MessageKind::Information);
 }
 
 // False when the start must not go on; it has said why, or a stop took over.
@@ -65,7 +65,7 @@ bool Controller::checkBeforeLaunch(const std::optional<RelayAddress>& relay) {
       busy_ = Busy::No;
       return !startOvertaken_;
     case BeforeLaunch::RefusePortHeld:
-      host_.showMessage(reports::portHeld(*relay), MessageKind::Error);
+      reporter_.report(reports::portHeld(*relay), MessageKind::Error);
       return false;
   }
   return false;
@@ -76,12 +76,12 @@ bool Controller::checkBeforeLaunch(const std::optional<RelayAddress>& relay) {
 bool Controller::startSteps(const std::wstring& client, const std::wstring& inScript) {
   const LaunchResult launch = host_.launchClient(client);
   if (!launch.started) {
-    host_.showMessage(reports::clientDidNotRun(client, launch.error), MessageKind::Error);
+    reporter_.report(reports::clientDidNotRun(client, launch.error), MessageKind::Error);
     return false;
   }
   if (host_.saveUserSettings() == SaveResult::Failed) {
     host_.endLaunchedClient();
-    host_.showMessage(reports::cannotSave(), MessageKind::Error);
+    reporter_.report(reports::cannotSave(), MessageKind::Error);
     return false;
   }
 
@@ -99,7 +99,7 @@ bool Controller::startSteps(const std::wstring& client, const std::wstring& inSc
   if (!import.ok()) {
     host_.endLaunchedClient();
     const SwitchBack back = switchBack(relay_);
-    host_.showMessage(reports::inImportFailed(inScript, import, host_.programFolder(), back), MessageKind::Error);
+    reporter_.report(reports::inImportFailed(inScript, import, host_.programFolder(), back), MessageKind::Error);
     return false;
   }
   host_.announceSettingsChanged();
@@ -109,7 +109,7 @@ bool Controller::startSteps(const std::wstring& client, const std::wstring& inSc
   if (!status.running) {
     host_.releaseClient();
     const SwitchBack back = switchBack(relay_);
-    host_.showMessage(reports::clientEnded(client, status.exitCode, std::nullopt, host_.programFolder(), back),
+    reporter_.report(reports::clientEnded(client, status.exitCode, std::nullopt, host_.programFolder(), back),
                       MessageKind::Error);
     return false;
   }
@@ -135,7 +135,7 @@ bool Controller::waitForRelay(const std::wstring& client) {
   const std::wstring text = wait.outcome == RelayWait::Outcome::TimedOut
                                 ? reports::relayNotAnswering(client, *relay_, host_.programFolder(), back)
                                 : reports::clientEnded(client, wait.exitCode, relay_, host_.programFolder(), back);
-  host_.showMessage(text, MessageKind::Error);
+  reporter_.report(text, MessageKind::Error);
   return false;
 }
 
@@ -203,24 +203,24 @@ void Controller::stop(Report report) {
   }
   busy_ = Busy::Stopping;
   const SweepResult sweep = host_.endClientProcesses();
-  flag_ = 0;
+  running_ = false;
   const SwitchBack back = switchBack(relayOfInScript());
 
   if (report == Report::Quiet) return;
   const std::wstring trouble = reports::stopTrouble(sweep, host_.programFolder(), back);
   if (trouble.empty()) {
-    host_.showMessage(texts::kStopped, MessageKind::Information);
+    reporter_.report(texts::kStopped, MessageKind::Information);
   } else {
-    host_.showMessage(trouble, MessageKind::Error);
+    reporter_.report(trouble, MessageKind::Error);
   }
 }
 
 void Controller::clientEnded() {
   const ClientStatus status = host_.clientStatus();
   host_.releaseClient();
-  if (flag_ != 1 || busy_ != Busy::No) return;
-  flag_ = 0;
-  host_.showMessage(reports::clientEndedWhileOn(status.exitCode, relay_), MessageKind::Error);
+  if (!running_ || busy_ != Busy::No) return;
+  running_ = false;
+  reporter_.report(reports::clientEndedWhileOn(status.exitCode, relay_), MessageKind::Error);
 }
 
 }  // namespace relay

@@ -92,9 +92,6 @@ class Host {
   // Tells running programs, browsers above all, that the settings changed.
   virtual void announceSettingsChanged() = 0;
 
-  // Modal: returns when the user has dismissed the box.
-  virtual void showMessage(std::wstring_view text, MessageKind kind) = 0;
-
   // The relay's address as a registry script puts it in place, if it names one.
   virtual std::optional<RelayAddress> relayAddress(const std::wstring& script) = 0;
   // Something accepts connections on the relay's port now (asked briefly).
@@ -120,10 +117,19 @@ class Host {
   ~Host() = default;
 };
 
-// Starting and stopping the relay. The running flag is 0 (stopped) or 1
-// (started); it becomes 1 only once the client runs and the switch is in, and
-// it is written before the message, so that anything running while the box is
-// open already sees the new state.
+// Tells the user how a start or a stop went.
+class Reporter {
+ public:
+  // Modal: returns when the user has dismissed the box.
+  virtual void report(std::wstring_view text, MessageKind kind) = 0;
+
+ protected:
+  ~Reporter() = default;
+};
+
+// Starting and stopping the relay. It counts as running only once the client
+// runs, the switch is in and the relay answers; the state changes before the
+// report, so that anything running while the box is open already sees it.
 //
 // Imports are never interleaved: a start asked for while one is waiting for
 // its import is ignored; a stop asked for then waits for that import, takes
@@ -136,7 +142,9 @@ class Controller {
  public:
   enum class Report { Box, Quiet };
 
-  Controller(int& runningFlag, Host& host) : flag_(runningFlag), host_(host) {}
+  Controller(Host& host, Reporter& reporter) : host_(host), reporter_(reporter) {}
+
+  bool running() const { return running_; }
 
   void start();
   void stop(Report report = Report::Box);
@@ -154,8 +162,9 @@ class Controller {
   SwitchBack switchBack(const std::optional<RelayAddress>& relay);
   void finishSwitchBackUnderWay();
 
-  int& flag_;
   Host& host_;
+  Reporter& reporter_;
+  bool running_ = false;
   Busy busy_ = Busy::No;
   bool startOvertaken_ = false;
   // Set when a nested stop finished the switch back under way.

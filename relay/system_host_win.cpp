@@ -142,8 +142,6 @@ RestoreResult SystemHost::restoreUserSettings() {
 
 void SystemHost::announceSettingsChanged() { announceInternetSettingsChanged(); }
 
-void SystemHost::showMessage(std::wstring_view text, MessageKind kind) { window_.report(text, kind); }
-
 std::optional<RelayAddress> SystemHost::relayAddress(const std::wstring& script) {
   std::uint8_t bytes[kScriptReadLimit];
   wchar_t server[kServerMax + 1];

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-
 #include "relay/controller.h"
 #include "relay/launcher_win.h"
 #include "relay/settings_store_win.h"
@@ -16,8 +15,6 @@ class HostWindow {
   // Waits for kernel objects, bounded, with the program's messages handled:
   // the index of the first signalled, or -1.
   virtual int waitForAny(const HANDLE* objects, DWORD count, DWORD timeoutMs) = 0;
-  // Modal: returns when the user has dismissed the box.
-  virtual void report(std::wstring_view text, MessageKind kind) = 0;
   // The message loop tells the controller when this object is signalled;
   // none stops watching.
   virtual void watchObject(HANDLE object) = 0;
@@ -52,7 +49,6 @@ class SystemHost final : public Host {
   SaveResult saveUserSettings() override;
   RestoreResult restoreUserSettings() override;
   void announceSettingsChanged() override;
-  void showMessage(std::wstring_view text, MessageKind kind) override;
   std::optional<RelayAddress> relayAddress(const std::wstring& script) override;
   bool portAnswers(const RelayAddress& relay) override;
   bool clientProcessRunning() override;

@@ -1,13 +1,12 @@
 #include "ui/skin_message_win.h"
 
 #include "ui/message_form_win.h"
-#include "win/application_win.h"
 
 namespace ui {
 
-int SkinMessage::ShowMessageBox(std::wstring_view text, MessageKind kind, MessageButtons, int) {
+void SkinMessage::show(std::wstring_view text, MessageKind kind) {
   MessageForm box(text, kind, SkinData);
-  return box.showModal();
+  box.showModal();
 }
 
 }  // namespace ui

@@ -6,8 +6,7 @@ namespace ui {
 
 class FramePainter;
 
-enum class MessageKind : unsigned char { Warning, Error, Information, Confirmation, Custom };
-enum class MessageButtons { Ok };
+enum class MessageKind : unsigned char { Error, Information };
 
 // The message component: one modal box per call, with a nested message loop.
 class SkinMessage {
@@ -15,9 +14,8 @@ class SkinMessage {
   // The frame, caption bar and background come from here; plain without.
   const FramePainter* SkinData = nullptr;
 
-  // 1 when OK dismissed the box, 2 when it closed any other way (the program
-  // ending included).
-  int ShowMessageBox(std::wstring_view text, MessageKind kind, MessageButtons buttons, int helpContext);
+  // Returns once the box is dismissed, by OK or by the program ending.
+  void show(std::wstring_view text, MessageKind kind);
 };
 
 }  // namespace ui

@@ -22,9 +22,6 @@ class TrayIcon final : public win::Window, public win::MinimizeListener {
   TrayIcon() = default;
   ~TrayIcon() override;
 
-  // Any component's spare integer; the relay controller keeps its flag here.
-  int Tag = 0;
-
   void setHint(std::wstring hint) { hint_ = std::move(hint); }
   // Shows the hint as it is now.
   void updateTip();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,9 +27,10 @@ const RelayAddress kRelay{L"127.0.0.1", 9050};
 // Plays the system: answers each step as set up, records the steps in order,
 // and can run something "while waiting" for an import or a box, as the
 // program's nested message loops do.
-class FakeHost final : public relay::Host {
+class FakeHost final : public relay::Host, public relay::Reporter {
  public:
-  explicit FakeHost(const int& flag) : flag_(&flag) {}
+  // Read at each report: whether the relay counts as running then.
+  const relay::Controller* controller = nullptr;
 
   bool clientThere = true;
   bool inThere = true;
@@ -61,7 +63,7 @@ class FakeHost final : public relay::Host {
   Calls calls;
   std::vector<std::wstring> messages;
   std::vector<MessageKind> kinds;
-  std::vector<int> flagAtMessage;
+  std::vector<bool> runningAtReport;
 
   std::wstring programFolder() override { return kFolder; }
   std::optional<std::wstring> findClient() override {
@@ -125,11 +127,11 @@ class FakeHost final : public relay::Host {
     return restore;
   }
   void announceSettingsChanged() override { calls.push_back("announce"); }
-  void showMessage(std::wstring_view text, MessageKind kind) override {
+  void report(std::wstring_view text, MessageKind kind) override {
     calls.push_back(kind == MessageKind::Error ? "error box" : "information box");
     messages.emplace_back(text);
     kinds.push_back(kind);
-    flagAtMessage.push_back(*flag_);
+    runningAtReport.push_back(controller->running());
     if (whileBoxOpen) std::exchange(whileBoxOpen, nullptr)();
   }
   std::optional<RelayAddress> relayAddress(const std::wstring&) override {
@@ -164,16 +166,31 @@ class FakeHost final : public relay::Host {
   bool programEnding() override { return ending; }
 
   bool abandoned = false;
-
- private:
-  const int* flag_;
 };
 
 class ControllerTest : public ::testing::Test {
  protected:
-  int flag = 0;
-  FakeHost host{flag};
-  relay::Controller controller{flag, host};
+  ControllerTest() { reset(); }
+
+  // A new system and a controller that has run nothing yet.
+  void reset() {
+    controller.emplace(host, host);
+    resetHost();
+  }
+  // The same controller on a new system.
+  void resetHost() {
+    host = FakeHost();
+    host.controller = &*controller;
+  }
+  // Running, with the start's steps and box forgotten.
+  void started() {
+    controller->start();
+    ASSERT_TRUE(controller->running());
+    resetHost();
+  }
+
+  FakeHost host;
+  std::optional<relay::Controller> controller;
 };
 
 const Calls kChecks = {"find client", "find in", "check in", "relay address", "port answers?"};
@@ -190,29 +207,29 @@ Calls join(std::initializer_list<Calls> parts) {
 }
 
 TEST_F(ControllerTest, StartLaunchesImportsWaitsForTheRelayThenConfirms) {
-  controller.start();
+  controller->start();
   EXPECT_EQ(host.calls, join({kStartSteps, {"information box"}}));
   EXPECT_EQ(host.messages, std::vector<std::wstring>{texts::kStarted});
-  EXPECT_EQ(host.flagAtMessage, std::vector<int>{1});
+  EXPECT_EQ(host.runningAtReport, std::vector<bool>{true});
 }
 
 TEST_F(ControllerTest, SecondStartIsRefusedAndChangesNothing) {
-  for (int running : {1, 7, -1}) {
-    flag = running;
+  started();
+  for (int again = 0; again < 2; ++again) {
     host.calls.clear();
-    controller.start();
-    EXPECT_EQ(host.calls, (Calls{"error box"})) << running;
+    controller->start();
+    EXPECT_EQ(host.calls, (Calls{"error box"})) << again;
     EXPECT_EQ(host.messages.back(), texts::kAlreadyStarted);
-    EXPECT_EQ(flag, running);
+    EXPECT_TRUE(controller->running());
   }
 }
 
 TEST_F(ControllerTest, StartIsRefusedOnceTheProgramIsEnding) {
   host.ending = true;
-  controller.start();
+  controller->start();
   EXPECT_EQ(host.calls, (Calls{"error box"}));
   EXPECT_EQ(host.messages[0], std::wstring(texts::kStartFailed) + L"\r本程序正在退出（或系统正在注销），所以不再启动代理。");
-  EXPECT_EQ(flag, 0);
+  EXPECT_FALSE(controller->running());
 }
 
 TEST_F(ControllerTest, BeforeTheLaunchAPortThatAnswersIsALeftoverClientOrAnotherProgram) {
@@ -228,14 +245,13 @@ TEST_F(ControllerTest, BeforeTheLaunchAPortThatAnswersIsALeftoverClientOrAnother
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    flag = 0;
-    host = FakeHost(flag);
+    reset();
     host.portOpen = true;
     host.clientRunning = c.clientRunning;
-    controller.start();
+    controller->start();
     const std::size_t n = std::min(c.calls.size(), host.calls.size());
     EXPECT_EQ(Calls(host.calls.begin(), host.calls.begin() + static_cast<std::ptrdiff_t>(n)), c.calls);
-    EXPECT_EQ(flag, c.started ? 1 : 0);
+    EXPECT_EQ(controller->running(), c.started);
     if (!c.started) {
       ASSERT_EQ(host.messages.size(), 1u);
       EXPECT_NE(host.messages[0].find(L"端口 127.0.0.1:9050 已被另一个程序占用"), std::wstring::npos);
@@ -256,14 +272,13 @@ TEST_F(ControllerTest, ARelayAwayFromThisMachineOrNoneIsNotWaitedFor) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    flag = 0;
-    host = FakeHost(flag);
+    reset();
     host.scriptRelay = c.relay;
-    controller.start();
+    controller->start();
     const Calls expected = {"find client", "find in", "check in", "relay address", "launch", "save", "import in",
                             "settle", c.switchedCheck, "announce", "client status", "watch client", "information box"};
     EXPECT_EQ(host.calls, expected);
-    EXPECT_EQ(flag, 1);
+    EXPECT_TRUE(controller->running());
   }
 }
 
@@ -307,41 +322,39 @@ TEST_F(ControllerTest, AFailedStartSaysWhyLeavesTheFlagAtZeroAndUndoesWhatItDid)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    flag = 0;
-    host = FakeHost(flag);
+    reset();
     c.setUp(host);
-    controller.start();
+    controller->start();
     EXPECT_EQ(host.calls, join({c.calls, {"error box"}}));
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_NE(host.messages[0].find(c.saying), std::wstring::npos);
     EXPECT_EQ(host.kinds[0], MessageKind::Error);
-    EXPECT_EQ(flag, 0);
+    EXPECT_FALSE(controller->running());
     EXPECT_FALSE(host.onRelay);
     // Once the cause is gone a start goes through.
-    host = FakeHost(flag);
-    controller.start();
-    EXPECT_EQ(flag, 1);
-    flag = 0;
+    resetHost();
+    controller->start();
+    EXPECT_TRUE(controller->running());
   }
 }
 
 TEST_F(ControllerTest, AnUndoThatLeavesTheBrowserOnTheRelaySaysSo) {
   host.wait = {RelayWait::Outcome::TimedOut, 0};
   host.backTakesEffect = false;
-  controller.start();
+  controller->start();
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_NE(host.messages[0].find(L"浏览器的代理设置仍然指向 Tor 代理 127.0.0.1:9050。"), std::wstring::npos);
   EXPECT_EQ(host.messages[0].find(texts::kBrowserRestored), std::wstring::npos);
 }
 
 TEST_F(ControllerTest, StopRunsEveryStepWhateverTheFlag) {
-  for (int before : {0, 1}) {
-    flag = before;
-    host = FakeHost(flag);
-    controller.stop();
+  for (bool before : {false, true}) {
+    reset();
+    if (before) started();
+    controller->stop();
     EXPECT_EQ(host.calls, join({kStopSteps, kSwitchBack, {"information box"}})) << before;
     EXPECT_EQ(host.messages, std::vector<std::wstring>{texts::kStopped});
-    EXPECT_EQ(host.flagAtMessage, std::vector<int>{0});
+    EXPECT_EQ(host.runningAtReport, std::vector<bool>{false});
   }
 }
 
@@ -373,14 +386,14 @@ TEST_F(ControllerTest, StopReportsWhatItCouldNotDoAfterPuttingTheSettingsBack) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    host = FakeHost(flag);
+    resetHost();
     c.setUp(host);
-    controller.stop();
+    controller->stop();
     ASSERT_EQ(host.kinds.size(), 1u);
     EXPECT_EQ(host.kinds[0], c.kind);
     EXPECT_EQ(host.calls[1], "sweep");
     EXPECT_NE(std::find(host.calls.begin(), host.calls.end(), "restore"), host.calls.end());
-    EXPECT_EQ(flag, 0);
+    EXPECT_FALSE(controller->running());
   }
 }
 
@@ -396,11 +409,11 @@ TEST_F(ControllerTest, AStopLeavesSettingsThatAreNoLongerTheRelaysAsTheyAre) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    host = FakeHost(flag);
+    resetHost();
     host.relayInPlace = false;
     host.outThere = false;  // not needed: no trouble from its absence
     host.sweep = c.sweep;
-    controller.stop();
+    controller->stop();
     EXPECT_EQ(host.calls, join({kStopSteps,
                                 {"in place?", "forget", "points at relay?",
                                  c.kind == MessageKind::Error ? "error box" : "information box"}}));
@@ -415,15 +428,15 @@ TEST_F(ControllerTest, AStopLeavesSettingsThatAreNoLongerTheRelaysAsTheyAre) {
 }
 
 TEST_F(ControllerTest, QuietStopDoesEverythingButTheBox) {
-  flag = 1;
-  controller.stop(relay::Controller::Report::Quiet);
+  started();
+  controller->stop(relay::Controller::Report::Quiet);
   EXPECT_EQ(host.calls, join({kStopSteps, kSwitchBack}));
-  EXPECT_EQ(flag, 0);
+  EXPECT_FALSE(controller->running());
 }
 
 TEST_F(ControllerTest, AStopDuringTheStartsImportWaitsForItTakesOverAndTheStartSaysNothing) {
-  host.whileImporting = [&] { controller.stop(); };
-  controller.start();
+  host.whileImporting = [&] { controller->stop(); };
+  controller->start();
   const Calls expected = join({kChecks,
                                {"launch", "save", "import in", "abandon wait", "finish import", "sweep", "find in",
                                 "relay address"},
@@ -431,7 +444,7 @@ TEST_F(ControllerTest, AStopDuringTheStartsImportWaitsForItTakesOverAndTheStartS
                                {"information box", "release client"}});
   EXPECT_EQ(host.calls, expected);
   EXPECT_EQ(host.messages, std::vector<std::wstring>{texts::kStopped});
-  EXPECT_EQ(flag, 0);
+  EXPECT_FALSE(controller->running());
 }
 
 TEST_F(ControllerTest, AStopWhileWaitingForTheRelayWinsAndTheStartSaysNothing) {
@@ -441,14 +454,13 @@ TEST_F(ControllerTest, AStopWhileWaitingForTheRelayWinsAndTheStartSaysNothing) {
   };
   for (const Case c : {Case{"before the launch", true}, Case{"after the import", false}}) {
     SCOPED_TRACE(c.what);
-    flag = 0;
-    host = FakeHost(flag);
-    (c.duringPortCheck ? host.whileCheckingPort : host.whileWaiting) = [&] { controller.stop(); };
-    controller.start();
+    reset();
+    (c.duringPortCheck ? host.whileCheckingPort : host.whileWaiting) = [&] { controller->stop(); };
+    controller->start();
     EXPECT_EQ(host.messages, std::vector<std::wstring>{texts::kStopped});
     EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "watch client"), 0);
     EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "launch"), c.duringPortCheck ? 0 : 1);
-    EXPECT_EQ(flag, 0);
+    EXPECT_FALSE(controller->running());
     EXPECT_FALSE(host.onRelay);
   }
 }
@@ -460,18 +472,17 @@ TEST_F(ControllerTest, StartsDuringAStartOrAStopsImportAreIgnored) {
   };
   for (const Case c : {Case{"start during start", true}, Case{"start during stop", false}}) {
     SCOPED_TRACE(c.what);
-    flag = 0;
-    host = FakeHost(flag);
+    reset();
     Calls nested;
     host.whileImporting = [&] {
       const std::size_t before = host.calls.size();
-      controller.start();
+      controller->start();
       nested.assign(host.calls.begin() + static_cast<std::ptrdiff_t>(before), host.calls.end());
     };
-    c.outerIsStart ? controller.start() : controller.stop();
+    c.outerIsStart ? controller->start() : controller->stop();
     EXPECT_EQ(nested, Calls{});
     EXPECT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(flag, c.outerIsStart ? 1 : 0);
+    EXPECT_EQ(controller->running(), c.outerIsStart);
   }
 }
 
@@ -481,11 +492,11 @@ TEST_F(ControllerTest, AStopDuringAStopsImportReturnsOnlyOnceTheSettingsAreBack)
   bool backWhenNestedReturned = false;
   host.whileImporting = [&] {
     const std::size_t before = host.calls.size();
-    controller.stop();
+    controller->stop();
     backWhenNestedReturned = !host.onRelay;
     nested.assign(host.calls.begin() + static_cast<std::ptrdiff_t>(before), host.calls.end());
   };
-  controller.stop();
+  controller->stop();
   EXPECT_EQ(nested, (Calls{"finish import", "restore", "announce"}));
   EXPECT_TRUE(backWhenNestedReturned);
   // The stop under way restores nothing twice and reports once.
@@ -497,47 +508,47 @@ TEST_F(ControllerTest, AStopDuringAFailedStartsUndoIsTheUndoItself) {
   host.imports = {kRejected};
   host.whileImporting = [&] {
     // Re-armed for the undo's out.reg import.
-    host.whileImporting = [&] { controller.stop(); };
+    host.whileImporting = [&] { controller->stop(); };
   };
-  controller.start();
+  controller->start();
   EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "sweep"), 0);
   EXPECT_EQ(host.kinds, std::vector<MessageKind>{MessageKind::Error});
 }
 
 TEST_F(ControllerTest, StartWhileTheConfirmationIsOpenIsRefused) {
-  host.whileBoxOpen = [&] { controller.start(); };
-  controller.start();
+  host.whileBoxOpen = [&] { controller->start(); };
+  controller->start();
   EXPECT_EQ(host.calls, join({kStartSteps, {"information box", "error box"}}));
-  EXPECT_EQ(flag, 1);
+  EXPECT_TRUE(controller->running());
 }
 
 TEST_F(ControllerTest, StopWhileTheStartConfirmationIsOpenCompletesOnItsOwn) {
-  host.whileBoxOpen = [&] { controller.stop(); };
-  controller.start();
+  host.whileBoxOpen = [&] { controller->stop(); };
+  controller->start();
   EXPECT_EQ(host.calls, join({kStartSteps, {"information box"}, kStopSteps, kSwitchBack, {"information box"}}));
-  EXPECT_EQ(flag, 0);
+  EXPECT_FALSE(controller->running());
 }
 
 TEST_F(ControllerTest, AClientThatEndsWhileOnIsReportedAndTheBrowserStaysOnTheRelay) {
-  controller.start();
+  controller->start();
   host.calls.clear();
   host.status = {false, 7};
-  controller.clientEnded();
+  controller->clientEnded();
   EXPECT_EQ(host.calls, (Calls{"client status", "release client", "error box"}));
-  EXPECT_EQ(host.flagAtMessage.back(), 0);
+  EXPECT_EQ(host.runningAtReport.back(), false);
   const std::wstring& text = host.messages.back();
   EXPECT_NE(text.find(L"Tor 客户端已经退出（退出代码 7）"), std::wstring::npos);
   EXPECT_NE(text.find(L"浏览器仍然指向 Tor 代理 127.0.0.1:9050"), std::wstring::npos);
   EXPECT_TRUE(host.onRelay);
   // A start works again.
-  controller.start();
-  EXPECT_EQ(flag, 1);
+  controller->start();
+  EXPECT_TRUE(controller->running());
 }
 
 TEST_F(ControllerTest, AClientEndNoticedOnceStoppedSaysNothing) {
-  controller.stop();
+  controller->stop();
   host.calls.clear();
-  controller.clientEnded();
+  controller->clientEnded();
   EXPECT_EQ(host.calls, (Calls{"client status", "release client"}));
   EXPECT_EQ(host.messages.size(), 1u);
 }
