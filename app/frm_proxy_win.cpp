@@ -6,6 +6,7 @@
 #include "resources/usage_text.h"
 #include "resources/window_classes.h"
 #include "skin/skin_geometry.h"
+#include "ui/frame_metrics.h"
 #include "win/application_win.h"
 #include "win/system_win.h"
 
@@ -81,9 +82,8 @@ void TFrmProxy::createControls() {
   const int clientHeight = design::scaled(design::kClientHeight, textHeight);
   const SIZE window = skinForm_.windowSize(clientWidth, clientHeight);
   SetWindowPos(hwnd(), nullptr, 0, 0, window.cx, window.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  const auto metrics = skinForm_.painter().metrics();
-  client_.create(window_classes::kClientPanel, hwnd(),
-                 {metrics.side, metrics.title, metrics.side + clientWidth, metrics.title + clientHeight});
+  const win::Rect inside = ui::clientAreaIn(skinForm_.painter().metrics(), {window.cx, window.cy});
+  client_.create(window_classes::kClientPanel, hwnd(), {inside.left, inside.top, inside.right, inside.bottom});
   client_.setBackground(
       [this](HDC dc, const RECT& area) { skinForm_.painter().paintClient(dc, area); });
   skinForm_.TrayIcon = &trayIcon_;

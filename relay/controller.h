@@ -13,6 +13,13 @@ namespace relay {
 enum class MessageKind { Error = 1, Information = 2 };
 enum class Script { In, Out };
 
+// The scripts' file names, as the user finds them beside the program.
+constexpr const wchar_t* scriptName(Script script) { return script == Script::In ? L"in.reg" : L"out.reg"; }
+
+// How long an import may take, and how long a start waits for the relay's port.
+inline constexpr std::uint32_t kImportLimitSeconds = 15;
+inline constexpr std::uint32_t kRelayWaitSeconds = 20;
+
 struct LaunchResult {
   bool started = false;
   std::uint32_t error = 0;  // the system's error code when not started

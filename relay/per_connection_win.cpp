@@ -14,11 +14,6 @@ namespace {
 
 using EnumEntriesFn = DWORD(WINAPI*)(const wchar_t*, const wchar_t*, RASENTRYNAMEW*, DWORD*, DWORD*);
 
-template <typename Fn>
-Fn function(HMODULE module, const char* name) {
-  return module ? reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module, name))) : nullptr;
-}
-
 std::wstring taken(wchar_t* text) {
   if (text == nullptr) return {};
   std::wstring copy(text);
@@ -39,15 +34,15 @@ INTERNET_PER_CONN_OPTION_LISTW optionList(const std::wstring& connection, INTERN
 }  // namespace
 
 WinInetConnections::WinInetConnections() : wininet_(win::loadSystemLibrary(L"wininet.dll")) {
-  queryOption_ = function<OptionFn>(wininet_.get(), "InternetQueryOptionW");
-  setOption_ = function<SetOptionFn>(wininet_.get(), "InternetSetOptionW");
+  queryOption_ = win::lateBound<OptionFn>(wininet_.get(), "InternetQueryOptionW");
+  setOption_ = win::lateBound<SetOptionFn>(wininet_.get(), "InternetSetOptionW");
 }
 
 bool WinInetConnections::names(std::vector<std::wstring>& names) {
   names.assign(1, std::wstring());
   // No RAS library, or no entries: the LAN connection alone.
   win::Library ras(win::loadSystemLibrary(L"rasapi32.dll"));
-  const auto enumEntries = function<EnumEntriesFn>(ras.get(), "RasEnumEntriesW");
+  const auto enumEntries = win::lateBound<EnumEntriesFn>(ras.get(), "RasEnumEntriesW");
   if (enumEntries == nullptr) return true;
   DWORD bytes = sizeof(RASENTRYNAMEW);
   DWORD count = 0;

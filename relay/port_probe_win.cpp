@@ -2,7 +2,6 @@
 
 #include <ws2tcpip.h>
 
-
 #include "relay/socks_greeting.h"
 #include "win/system_win.h"
 
@@ -39,7 +38,7 @@ PortProbe::PortProbe() : library_(win::loadSystemLibrary(L"ws2_32.dll")) {
   if (library_.get() == nullptr) return;
   auto* slot = reinterpret_cast<FARPROC*>(&api_);
   for (const char* name : kWinsockNames) {
-    if ((*slot++ = GetProcAddress(library_.get(), name)) == nullptr) return;
+    if ((*slot++ = win::lateBound<FARPROC>(library_.get(), name)) == nullptr) return;
   }
   WSADATA data;
   started_ = api_.startup(kWinsockVersion, &data) == 0;

@@ -2,13 +2,12 @@
 
 #include <string_view>
 
+#include "win/ascii.h"
+
 namespace relay {
 namespace {
 
 constexpr std::wstring_view kClientImage = L"TOR.EXE";
-
-// Only a-z change: other letters stay as they are whatever the locale.
-constexpr wchar_t asciiUpper(wchar_t c) { return (c >= L'a' && c <= L'z') ? wchar_t(c - L'a' + L'A') : c; }
 
 }  // namespace
 
@@ -22,7 +21,7 @@ bool isClientImage(const wchar_t* exeFile, std::size_t capacity) {
 
   if (name.size() != kClientImage.size()) return false;
   for (std::size_t i = 0; i < name.size(); ++i) {
-    if (asciiUpper(name[i]) != kClientImage[i]) return false;
+    if (win::asciiUpper(name[i]) != kClientImage[i]) return false;
   }
   return true;
 }

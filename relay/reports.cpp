@@ -9,8 +9,8 @@
 namespace relay::reports {
 namespace {
 
-constexpr std::wstring_view kInName = L"in.reg";
-constexpr std::wstring_view kOutName = L"out.reg";
+const std::wstring_view kInName = scriptName(Script::In);
+const std::wstring_view kOutName = scriptName(Script::Out);
 constexpr wchar_t kBreak = L'\r';
 
 // Each % in `pattern` takes the next argument.
@@ -81,7 +81,7 @@ std::wstring importProblem(std::wstring_view name, const ImportResult& import) {
     case ImportResult::Status::Failed:
       return fill(texts::kImportFailed, {name, number(import.code)});
     case ImportResult::Status::TimedOut:
-      return fill(texts::kImportTimedOut, {name});
+      return fill(texts::kImportTimedOut, {number(kImportLimitSeconds), name});
     case ImportResult::Status::NotAScript:
       return fill(texts::kNotAScript, {name});
     case ImportResult::Status::NoEffect:
@@ -187,7 +187,7 @@ std::wstring clientEnded(std::wstring_view path, std::uint32_t exitCode, const s
 
 std::wstring relayNotAnswering(std::wstring_view path, const RelayAddress& relay, std::wstring_view programFolder,
                                const SwitchBack& back) {
-  return startUndone(fill(texts::kRelayNotAnswering, {addressText(relay)}), path,
+  return startUndone(fill(texts::kRelayNotAnswering, {number(kRelayWaitSeconds), addressText(relay)}), path,
                      fill(texts::kCheckClientPort, {number(relay.port)}), programFolder, back);
 }
 
@@ -216,7 +216,7 @@ std::wstring stopTrouble(const SweepResult& sweep, std::wstring_view programFold
   if (!sweep.listed) lines << texts::kNoProcessList;
   if (sweep.notEnded > 0) lines << fill(texts::kClientsNotEnded, {number(static_cast<std::uint32_t>(sweep.notEnded))});
   if (outMissing) lines << texts::kOutScriptNotFound << texts::kLookedIn << programFolder;
-  if (importTrouble) lines << importProblem(kOutName, back.outImport) << std::wstring(programFolder) + L"out.reg";
+  if (importTrouble) lines << importProblem(kOutName, back.outImport) << std::wstring(programFolder) + scriptName(Script::Out);
   if (restoreTrouble) lines << texts::kCannotRestore;
   lines << browserState(back);
   if (clientsLeft) lines << texts::kEndClientsYourself;

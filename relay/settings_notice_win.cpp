@@ -21,9 +21,7 @@ using SetOptionFn = BOOL(WINAPI*)(void*, DWORD, void*, DWORD);
 void announceInternetSettingsChanged() {
   // Loaded only here: start-up need not pay for WinINet.
   win::Library wininet(win::loadSystemLibrary(L"wininet.dll"));
-  if (wininet.get() == nullptr) return;
-  auto setOption = reinterpret_cast<SetOptionFn>(
-      reinterpret_cast<void (*)()>(GetProcAddress(wininet.get(), "InternetSetOptionW")));
+  const auto setOption = win::lateBound<SetOptionFn>(wininet.get(), "InternetSetOptionW");
   if (setOption == nullptr) return;
   setOption(nullptr, kSettingsChanged, nullptr, 0);
   setOption(nullptr, kRefresh, nullptr, 0);

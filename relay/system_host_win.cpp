@@ -14,10 +14,10 @@
 namespace relay {
 namespace {
 
-constexpr DWORD kImportTimeoutMs = 15000;
+constexpr DWORD kImportTimeoutMs = kImportLimitSeconds * 1000;
 constexpr UINT kEndedExitCode = 0;
-// A real client needs a moment to open its port; the box's text says 20 s.
-constexpr ULONGLONG kRelayWaitMs = 20000;
+// A real client needs a moment to open its port.
+constexpr ULONGLONG kRelayWaitMs = kRelayWaitSeconds * 1000;
 // A wait this long shows in the tray's tip.
 constexpr ULONGLONG kWaitShownAfterMs = 700;
 // While the port is closed a new connection is tried this often.
@@ -50,7 +50,7 @@ std::wstring SystemHost::programFolder() { return programPlace().folder; }
 std::optional<std::wstring> SystemHost::findClient() { return relay::findClient(programPlace(), files_); }
 
 std::optional<std::wstring> SystemHost::findScript(Script script) {
-  return relay::findScript(programPlace(), script == Script::In ? L"in.reg" : L"out.reg", files_);
+  return relay::findScript(programPlace(), scriptName(script), files_);
 }
 
 bool SystemHost::isRegistryScript(const std::wstring& path) {

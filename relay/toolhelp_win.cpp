@@ -1,5 +1,7 @@
 #include "relay/toolhelp_win.h"
 
+#include "win/system_win.h"
+
 namespace relay {
 namespace {
 
@@ -20,19 +22,13 @@ struct ToolHelp {
   bool available() const { return createSnapshot && first && next; }
 };
 
-template <typename Fn>
-Fn lookUp(HMODULE module, const char* name) {
-  return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
-
 const ToolHelp& toolHelp() {
   static const ToolHelp functions = [] {
     ToolHelp t;
-    if (HMODULE kernel = GetModuleHandleW(L"kernel32.dll")) {
-      t.createSnapshot = lookUp<CreateSnapshotFn>(kernel, "CreateToolhelp32Snapshot");
-      t.first = lookUp<WalkFn>(kernel, "Process32FirstW");
-      t.next = lookUp<WalkFn>(kernel, "Process32NextW");
-    }
+    const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    t.createSnapshot = win::lateBound<CreateSnapshotFn>(kernel, "CreateToolhelp32Snapshot");
+    t.first = win::lateBound<WalkFn>(kernel, "Process32FirstW");
+    t.next = win::lateBound<WalkFn>(kernel, "Process32NextW");
     return t;
   }();
   return functions;

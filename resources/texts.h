@@ -43,7 +43,7 @@ inline constexpr const wchar_t* kCannotSave = L"无法保存您现在的代理�
 inline constexpr const wchar_t* kCheckRegistryAccess =
     L"请确认可以修改注册表 HKEY_CURRENT_USER\\Software\\Quenvar，然后再启动代理。";
 inline constexpr const wchar_t* kImportFailed = L"注册表工具 reg.exe 没有导入 %（退出代码 %）：";
-inline constexpr const wchar_t* kImportTimedOut = L"注册表工具 reg.exe 在 15 秒内没有导入完 %：";
+inline constexpr const wchar_t* kImportTimedOut = L"注册表工具 reg.exe 在 % 秒内没有导入完 %：";
 inline constexpr const wchar_t* kNotAScript =
     L"% 不是注册表脚本（它应以“Windows Registry Editor Version 5.00”开头）：";
 inline constexpr const wchar_t* kImportNoEffect = L"导入 % 之后，浏览器的代理仍然没有指向 Tor：";
@@ -67,7 +67,7 @@ inline constexpr const wchar_t* kBrowserStillOnRelay = L"浏览器的代理设�
 inline constexpr const wchar_t* kPortHeld = L"端口 % 已被另一个程序占用，Tor 客户端无法使用它：";
 inline constexpr const wchar_t* kFreePort =
     L"请关闭占用这个端口的程序（或在 in.reg 和 Tor 的配置中改用另一个端口），然后再启动代理。";
-inline constexpr const wchar_t* kRelayNotAnswering = L"Tor 客户端在 20 秒内没有在 % 上应答：";
+inline constexpr const wchar_t* kRelayNotAnswering = L"Tor 客户端在 % 秒内没有在 % 上应答：";
 inline constexpr const wchar_t* kCheckClientPort =
     L"请确认 Tor 的 SocksPort 是 %（与 in.reg 中的端口相同），并且 tor.exe 能够单独正常运行，然后再启动代理。";
 inline constexpr const wchar_t* kClientEndedBeforeAnswer = L"Tor 客户端还没有在 % 上应答就退出了（退出代码 %）：";

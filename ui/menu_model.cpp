@@ -2,13 +2,9 @@
 
 #include <algorithm>
 
+#include "win/ascii.h"
+
 namespace ui {
-namespace {
-
-// Access keys are letters and digits; case does not matter.
-wchar_t upperAscii(wchar_t ch) { return ch >= L'a' && ch <= L'z' ? static_cast<wchar_t>(ch - L'a' + L'A') : ch; }
-
-}  // namespace
 
 MenuModel::MenuModel(std::vector<MenuEntry> entries) : entries_(std::move(entries)) {}
 
@@ -45,7 +41,7 @@ MenuModel::Outcome MenuModel::key(Key key) {
 }
 
 MenuModel::Outcome MenuModel::accessKey(wchar_t ch) {
-  const wchar_t wanted = upperAscii(ch);
+  const wchar_t wanted = win::asciiUpper(ch);
   std::vector<int> matching;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     if (!entries_[i].isSeparator() && menuAccessKey(entries_[i].caption) == wanted) {
@@ -134,7 +130,7 @@ std::wstring menuCaptionText(const std::wstring& caption, int* accessKeyAt) {
 wchar_t menuAccessKey(const std::wstring& caption) {
   int at = -1;
   const std::wstring text = menuCaptionText(caption, &at);
-  return at < 0 ? 0 : upperAscii(text[static_cast<std::size_t>(at)]);
+  return at < 0 ? 0 : win::asciiUpper(text[static_cast<std::size_t>(at)]);
 }
 
 }  // namespace ui

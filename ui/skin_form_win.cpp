@@ -110,8 +110,8 @@ void SkinForm::layout() {
     }
     SetWindowTextW(b.button->hwnd(), buttonName(b.kind, maximized));
   }
-  SetWindowPos(panel_->hwnd(), nullptr, m.side, m.title, client.right - 2 * m.side,
-               client.bottom - m.title - m.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+  const win::Rect area = clientAreaIn(m, {client.right, client.bottom});
+  SetWindowPos(panel_->hwnd(), nullptr, area.left, area.top, area.width(), area.height(), SWP_NOZORDER | SWP_NOACTIVATE);
   showPanel(!shapeState().rolledUp);
   // The skin's mask gives the window its outline; the system owns the region.
   SetWindowRgn(hwnd(), painter().windowRegion(client.right, client.bottom), TRUE);

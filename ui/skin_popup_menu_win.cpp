@@ -128,8 +128,6 @@ SkinPopupMenu::~SkinPopupMenu() {
   destroy();
 }
 
-SkinPopupMenu* SkinPopupMenu::open() { return openMenu; }
-
 void SkinPopupMenu::closeOpen() {
   if (openMenu != nullptr) openMenu->close();
 }

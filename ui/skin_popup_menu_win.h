@@ -67,7 +67,6 @@ class SkinPopupMenu final : public win::Window, private win::MessageHook {
   void popup(int x, int y, HWND monitorOf);
   void close();
 
-  static SkinPopupMenu* open();
   static void closeOpen();
   // A key message while a menu is open; true when the menu took it.
   bool takeKey(const MSG& msg);

@@ -15,6 +15,12 @@ std::wstring exePath();
 // A system DLL from the system folder only, never from beside the program.
 HMODULE loadSystemLibrary(const wchar_t* name);
 
+// A function looked up by name at run time; null when it or its DLL is missing.
+template <typename Fn>
+Fn lateBound(HMODULE module, const char* name) {
+  return module ? reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module, name))) : nullptr;
+}
+
 inline Rect toRect(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
 
 struct MonitorAreas {
