@@ -55,9 +55,11 @@ set(QUENVAR_WIN_SOURCES
   ui/tray_icon_win.cpp
   skin/skin_data_win.cpp
   skin/skin_painters_win.cpp
-  relay/launcher_win.cpp
+  relay/hidden_process_win.cpp
   relay/per_connection_win.cpp
   relay/port_probe_win.cpp
+  relay/program_files_win.cpp
+  relay/registry_import_win.cpp
   relay/settings_notice_win.cpp
   relay/settings_store_win.cpp
   relay/system_host_win.cpp

@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "relay/client_presence.h"
+#include "relay/hidden_process_win.h"
 #include "relay/per_connection_win.h"
 #include "relay/port_probe_win.h"
 #include "relay/process_sweep.h"
 #include "relay/relay_setting.h"
+#include "relay/registry_import_win.h"
 #include "relay/registry_script.h"
 #include "relay/settings_notice_win.h"
 #include "relay/toolhelp_win.h"

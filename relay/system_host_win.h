@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "relay/controller.h"
-#include "relay/launcher_win.h"
+#include "relay/program_files_win.h"
 #include "relay/settings_store_win.h"
 #include "win/handles_win.h"
 

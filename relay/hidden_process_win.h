@@ -1,0 +1,23 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "relay/controller.h"
+#include "win/handles_win.h"
+
+namespace relay {
+
+// Starts a program by its full path, hidden and without a console window
+// (also where another terminal is the default), in `folder` when one is
+// given. Not through the shell: that would ask about a downloaded file, and
+// wait on the answer. Returns no process and sets `error` when it could not.
+win::KernelHandle startHidden(const std::wstring& program, std::wstring commandLine, const std::wstring& folder,
+                              DWORD& error);
+
+// The client, started in its own folder; its process kept.
+LaunchResult launchClient(const std::wstring& path, win::KernelHandle& process);
+ClientStatus clientStatus(const win::KernelHandle& process);
+
+}  // namespace relay
