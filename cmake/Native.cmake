@@ -3,9 +3,6 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 include(ExternalProject)
 
-add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Werror)
-include_directories(${CMAKE_SOURCE_DIR})
-
 # The logic reads outside bytes (the skin) and does its own bounds work: the
 # native tests always run under the address and undefined-behaviour sanitizers.
 set(sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
@@ -76,7 +73,6 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/tests/e2e/CMakeLists.txt)
 endif()
 
 # The release exe: hardened header, and the same bytes from every build.
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 # A real browser given the shipped in.reg's proxy setting.
 add_test(NAME browser.chromium_socks

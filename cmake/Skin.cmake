@@ -1,8 +1,6 @@
 # The skin, drawn and packed at build time into generated/skin.bin.  Both
 # builds include this after their targets exist: the Windows program embeds
 # the file as the SKIN resource, the native tests load it.
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
-
 set(QUENVAR_SKIN_BIN ${CMAKE_BINARY_DIR}/generated/skin.bin)
 add_custom_command(
   OUTPUT ${QUENVAR_SKIN_BIN}

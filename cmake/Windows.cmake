@@ -1,13 +1,11 @@
 enable_language(RC)
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
-add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Werror -ffunction-sections -fdata-sections)
+add_compile_options(-ffunction-sections -fdata-sections)
 # The program throws nothing and catches nothing: no unwind tables or type
 # information of its own. All of it runs on the one GUI thread: no locks
 # around static locals.
 set(lean -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-threadsafe-statics)
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
-include_directories(${CMAKE_SOURCE_DIR})
 
 set(static_runtime -static -static-libgcc -static-libstdc++)
 set(hardening -Wl,--dynamicbase -Wl,--nxcompat -Wl,--gc-sections -Wl,--no-insert-timestamp -s)
