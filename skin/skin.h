@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/message_layout.h"
 #include "ui/skin_form_model.h"
+#include "win/geometry.h"
 
 namespace skin {
 

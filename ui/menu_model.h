@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/message_layout.h"
+#include "win/geometry.h"
 
 namespace ui {
 

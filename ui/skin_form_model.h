@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/message_layout.h"
+#include "win/geometry.h"
 
 namespace ui {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/message_layout.h"
+#include "win/geometry.h"
 
 namespace ui {
 
