@@ -220,7 +220,10 @@ void Controller::clientEnded() {
   host_.releaseClient();
   if (!running_ || busy_ != Busy::No) return;
   running_ = false;
-  reporter_.report(reports::clientEndedWhileOn(status.exitCode, relay_), MessageKind::Error);
+  // Read, not assumed: another copy's stop may have put the settings back.
+  const bool stillOnRelay = relay_ && host_.proxyPointsAt(*relay_);
+  reporter_.report(reports::clientEndedWhileOn(status.exitCode, stillOnRelay ? relay_ : std::nullopt),
+                   MessageKind::Error);
 }
 
 }  // namespace relay

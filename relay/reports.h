@@ -24,6 +24,7 @@ std::wstring clientEnded(std::wstring_view path, std::uint32_t exitCode, const s
 std::wstring relayNotAnswering(std::wstring_view path, const RelayAddress& relay, std::wstring_view programFolder,
                                const SwitchBack& back);
 std::wstring portHeld(const RelayAddress& relay);
+// With the relay's address when the browser still points at it.
 std::wstring clientEndedWhileOn(std::uint32_t exitCode, const std::optional<RelayAddress>& relay);
 
 // "host:port", an IPv6 host in brackets.

@@ -220,11 +220,13 @@ RelayWait SystemHost::waitForRelay(const RelayAddress& relay) {
   return result;
 }
 
-// As WinINet sees it, where it can tell.
+// The plain values first: WinINet is asked only to confirm them, since
+// asking it may write defaults of its own into the settings (Wine's does).
 bool SystemHost::proxyPointsAt(const RelayAddress& relay) {
+  if (!pointsAtRelay(settings_, relay)) return false;
   WinInetConnections connections;
   bool points = false;
-  return connectionPointsAt(connections, relay, points) ? points : pointsAtRelay(settings_, relay);
+  return connectionPointsAt(connections, relay, points) ? points : true;
 }
 
 }  // namespace relay

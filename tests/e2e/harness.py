@@ -846,11 +846,17 @@ class QuenvarCase(unittest.TestCase):
         # Wine can show another process's freshly shown box at an empty
         # rectangle for some milliseconds (seen on both builds, more often
         # under emulation): a box counts once it has its place.
+        seen = []
+
         def ready():
             found = self.read_boxes(app)
-            texts_match = sorted(b["text"] for b in found) == sorted(texts)
+            seen[:] = [b["text"] for b in found]
+            texts_match = sorted(seen) == sorted(texts)
             return found if texts_match and all(laid_out(b) for b in found) else None
-        return wait_until(ready, timeout, what=f"boxes {texts!r}")
+        try:
+            return wait_until(ready, timeout, what=f"boxes {texts!r}")
+        except AssertionError as e:
+            raise AssertionError(f"{e}; open instead: {seen!r}") from None
 
     def wait_box(self, app, text, timeout=15):
         return self.wait_boxes(app, text, timeout=timeout)[0]

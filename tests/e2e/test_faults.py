@@ -39,6 +39,18 @@ class FaultCase(SpineCase):
         self.click(app, EXIT)
         self.finish(app)
 
+    def dismiss_client_ended(self, app):
+        """Waits for the copy's one box saying that its client was ended (by
+        another copy's stop), dismisses it and returns its lines."""
+        def client_ended():
+            boxes = self.read_boxes(app)
+            return boxes if [(b["caption"], b["text"].split("\r")[0]) for b in boxes] == [
+                (ERROR, "Tor 客户端已经退出（退出代码 0），代理已经停止工作。")] else None
+        box = wait_until(client_ended, 15, what="the copy's client-ended box")[0]
+        self.press_ok(box)
+        self.wait_boxes_gone(app)
+        return box["text"].split("\r")
+
     def copy_relay(self, sub, name="tor.exe", source=None):
         folder = os.path.join(self.s.log_dir, "others", sub)
         os.makedirs(folder, exist_ok=True)
@@ -245,14 +257,9 @@ class SecondCopy(FaultCase):
         self.assertRunning(second)
         self.assertEqual(len(self.tray_icons()), 2)
 
-        # The second copy notices that its client was ended and says so; its
-        # flag went to 0, so its start is not refused.
-        def client_ended():
-            boxes = self.read_boxes(second)
-            return boxes if [(b["caption"], b["text"].split("\r")[0]) for b in boxes] == [
-                (ERROR, "Tor 客户端已经退出（退出代码 0），代理已经停止工作。")] else None
-        self.press_ok(wait_until(client_ended, 15, what="the second copy's client-ended box")[0])
-        self.wait_boxes_gone(second)
+        # The second copy notices that its client was ended and says so; it
+        # no longer counts as running, so its start is not refused.
+        self.dismiss_client_ended(second)
         self.assertEqual(self.tor_processes(), [])
         self.answer(second, START, STARTED)
         self.assertEqual(len(self.tor_processes()), 1)
@@ -260,6 +267,7 @@ class SecondCopy(FaultCase):
         self.assertEqual(len(self.tray_icons()), 1)
         self.wait_no_tor()
         self.assertRunning(second)
+        self.dismiss_client_ended(second)
         self.exit_by_button(second)
         self.assertEqual(self.tray_icons(), [])
 

@@ -219,20 +219,20 @@ class NeverEndsOn(PortCase):
         self.addCleanup(lambda: self.probe.call("regdelkey", key=bulk_key))
         self.set_user_proxy(COMPANY)
         app = self.start_and_confirm()
-        # An out.reg that takes the registry editor seconds to import.
+        # An out.reg that takes the registry tool seconds to import.
         with open(os.path.join(app.folder, "out.reg"), "a") as f:
             f.write(f"\r\n[HKEY_CURRENT_USER\\{bulk_key}]\r\n")
             f.writelines(f'"v{i}"="{"x" * 40}"\r\n' for i in range(50000))
         self.probe.call("click", hwnd=[c for c in self.probe.call(
             "children", hwnd=self.main_window(app)["hwnd"])["children"] if c["id"] == STOP][0]["hwnd"])
-        wait_until(lambda: any(p["exe"].lower() == "regedit.exe" for p in self.processes()), 10,
+        wait_until(lambda: any(p["exe"].lower() == "reg.exe" for p in self.processes()), 10,
                    interval=0.02, what="the stop's import to begin")
         asker, thread, answer = self.ask_logoff(app)
         thread.join(40)
         self.assertIn("reply", answer, answer.get("error"))
         self.assertEqual([a["result"] for a in answer["reply"]["answers"] if a["class"] == self.MAIN_CLASS], [1])
         # Answered only now: the stop is done, the user's own setting is back.
-        self.assertFalse(any(p["exe"].lower() == "regedit.exe" for p in self.processes()))
+        self.assertFalse(any(p["exe"].lower() == "reg.exe" for p in self.processes()))
         self.assertEqual(self.proxy_settings(), COMPANY)
         self.assertFalse(self.probe.call("reg", key=self.SAVED_KEY)["exists"])
         asker.call("endsession", pid=app.pid, phase="end", wparam=1, lparam=ENDSESSION_LOGOFF)

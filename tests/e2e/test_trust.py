@@ -168,7 +168,8 @@ class ClientEndsAtOnce(TrustCase):
         app = self.s.start_app(folder)
         app.pid = wait_until(lambda: self._pid_of(app), 20, what="the program")
         box = self.error_box(app)
-        self.assertEqual(box["lines"][:3], ["代理没有开启。", "Tor 客户端启动后立即退出了（退出代码 3）：",
+        self.assertEqual(box["lines"][:3], ["代理没有开启。",
+                                            f"Tor 客户端还没有在 127.0.0.1:{self.s.socks_port} 上应答就退出了（退出代码 3）：",
                                             self.windows_path(folder) + "\\tor.exe"])
         self.assertEqual(box["lines"][-1], RESTORED)
         self.assertEqual(len(self.relay_starts(folder)), 1)

@@ -86,12 +86,20 @@ class UsersSettingOnEveryPath(TrustCase):
         for first_out in (0, 1):
             with self.subTest(first_out=first_out):
                 self.set_user_proxy(COMPANY)
-                apps = [self.start_and_confirm(sub=f"copy{first_out}{n}") for n in (0, 1)]
-                self.assertRelayOn()
-                for app in (apps[first_out], apps[1 - first_out]):
-                    self.close_main(app)
-                    self.finish(app)
-                    self.assertEqual(self.proxy_settings(), COMPANY)
+                # Each on its own port: a client on the other's would be taken for a leftover.
+                port = harness.free_port()
+                apps = [self.start_and_confirm(sub=f"copy{first_out}0"),
+                        self.start_and_confirm(sub=f"copy{first_out}1", port=port)]
+                self.assertEqual(self.proxy_settings()["ProxyServer"],
+                                 self.s.proxy_server.replace(f":{self.s.socks_port}", f":{port}"))
+                first, second = apps[first_out], apps[1 - first_out]
+                self.close_main(first)
+                self.finish(first)
+                self.assertEqual(self.proxy_settings(), COMPANY)
+                self.dismiss_client_ended(second)  # the first one's stop ended every client
+                self.close_main(second)
+                self.finish(second)
+                self.assertEqual(self.proxy_settings(), COMPANY)
 
     def test_a_setting_made_by_hand_after_a_kill_survives_the_next_start_and_exit(self):
         self.set_user_proxy(COMPANY)
@@ -131,6 +139,7 @@ class ClientAsProgram(TrustCase):
                 client_folder = os.path.join(folder, client_sub)
                 os.makedirs(client_folder, exist_ok=True)
                 shutil.copy2(self.cfg.tor_exe, os.path.join(client_folder, "tor.exe"))
+                harness.write_socks_play(client_folder, self.s.socks_port)
                 app = self.s.start_app(folder)
                 app.pid = wait_until(lambda: self._pid_of(app), 20, what="the program")
                 box = self.wait_box(app, "自动代理服务已经开启！")
@@ -146,6 +155,7 @@ class ClientAsProgram(TrustCase):
     def test_console_client_has_no_console_window(self):
         folder = self.s.prepare_folder(with_tor=False)
         shutil.copy2(self.tool("tor_console.exe"), os.path.join(folder, "tor.exe"))
+        harness.write_socks_play(folder, self.s.socks_port)
         app = self.s.start_app(folder)
         app.pid = wait_until(lambda: self._pid_of(app), 20, what="the program")
         box = self.wait_box(app, "自动代理服务已经开启！")
@@ -164,6 +174,7 @@ class ClientAsProgram(TrustCase):
         bundle = os.path.join(folder, "tor")
         os.makedirs(bundle)
         shutil.copy2(self.tool("tor_needs_dll.exe"), os.path.join(bundle, "tor.exe"))
+        harness.write_socks_play(bundle, self.s.socks_port)
         app = self.s.start_app(folder)
         app.pid = wait_until(lambda: self._pid_of(app), 20, what="the program")
         box = self.error_box(app)

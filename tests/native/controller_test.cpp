@@ -534,7 +534,7 @@ TEST_F(ControllerTest, AClientThatEndsWhileOnIsReportedAndTheBrowserStaysOnTheRe
   host.calls.clear();
   host.status = {false, 7};
   controller->clientEnded();
-  EXPECT_EQ(host.calls, (Calls{"client status", "release client", "error box"}));
+  EXPECT_EQ(host.calls, (Calls{"client status", "release client", "points at relay?", "error box"}));
   EXPECT_EQ(host.runningAtReport.back(), false);
   const std::wstring& text = host.messages.back();
   EXPECT_NE(text.find(L"Tor 客户端已经退出（退出代码 7）"), std::wstring::npos);
@@ -543,6 +543,17 @@ TEST_F(ControllerTest, AClientThatEndsWhileOnIsReportedAndTheBrowserStaysOnTheRe
   // A start works again.
   controller->start();
   EXPECT_TRUE(controller->running());
+}
+
+TEST_F(ControllerTest, AClientEndAfterAnotherCopyPutTheSettingsBackDoesNotClaimTheRelay) {
+  started();
+  host.status = {false, 0};
+  host.onRelay = false;
+  controller->clientEnded();
+  ASSERT_EQ(host.kinds, std::vector<MessageKind>{MessageKind::Error});
+  EXPECT_NE(host.messages[0].find(L"Tor 客户端已经退出（退出代码 0）"), std::wstring::npos);
+  EXPECT_EQ(host.messages[0].find(L"浏览器仍然指向"), std::wstring::npos);
+  EXPECT_FALSE(controller->running());
 }
 
 TEST_F(ControllerTest, AClientEndNoticedOnceStoppedSaysNothing) {

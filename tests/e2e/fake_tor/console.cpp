@@ -1,9 +1,7 @@
 // Stand-in for a console relay client, as Tor's own tor.exe is: appends
 //   console-window=<1 when it has a console window, else 0> cwd=<current directory>
-// to "started.txt" beside itself, then waits until it is ended from outside.
-#include <windows.h>
-
-#include <string>
+// to "started.txt" beside itself, then plays its SOCKS port as socks_play.h says.
+#include "socks_play.h"
 
 int wmain() {
   wchar_t self[MAX_PATH] = {};
@@ -25,5 +23,5 @@ int wmain() {
     WriteFile(f, utf8, n > 0 ? static_cast<DWORD>(n - 1) : 0, &put, nullptr);
     CloseHandle(f);
   }
-  for (;;) Sleep(INFINITE);
+  return fake_tor::serve_until_ended();
 }

@@ -1,10 +1,11 @@
 // Stand-in for a relay client copied out of its folder without its DLLs: it
 // imports from tordep.dll, which the tests leave out, so the loader ends it.
-#include <windows.h>
+// Given the DLL, it plays its SOCKS port as socks_play.h says.
+#include "socks_play.h"
 
 extern "C" __declspec(dllimport) int tordep_ready();
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
   if (tordep_ready() != 1) return 2;
-  for (;;) Sleep(INFINITE);
+  return fake_tor::serve_until_ended();
 }
