@@ -22,7 +22,10 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-import harness  # noqa: E402  (Display, ensure_prefix, wine_env, kill_wineserver)
+import relay_port  # noqa: E402
+from display import Display  # noqa: E402
+from prefix import ensure_prefix  # noqa: E402
+from wine_config import Config, kill_wineserver, wine_env  # noqa: E402
 
 BOX_OURS = "QuenvarMessageBox"
 BOX_STANDARD = "#32770"
@@ -210,7 +213,7 @@ class Bench:
                           QUENVAR_E2E_TOOLS_DIR=os.path.join(a.build, "win-x86_64"),
                           QUENVAR_E2E_WORK=os.path.join(a.work, "wine"),
                           QUENVAR_E2E_WINE="/usr/lib/wine/wine64")
-        self.cfg = harness.Config()
+        self.cfg = Config()
         self.runs = os.path.join(a.work, "runs")
         shutil.rmtree(self.runs, ignore_errors=True)
         os.makedirs(self.runs)
@@ -219,10 +222,10 @@ class Bench:
 
     def __enter__(self):
         log(f"Wine prefix {self.cfg.prefix}")
-        harness.ensure_prefix(self.cfg)
-        harness.kill_wineserver(self.cfg, harness.wine_env(self.cfg))
-        self.display = harness.Display(self.runs, first=150)
-        self.env = harness.wine_env(self.cfg, self.display.name)
+        ensure_prefix(self.cfg)
+        kill_wineserver(self.cfg, wine_env(self.cfg))
+        self.display = Display(self.runs, first=150)
+        self.env = wine_env(self.cfg, self.display.name)
         self.driver = Driver(self.cfg.wine, os.path.join(self.a.work, "bin", "driver.exe"), self.env, self.runs)
         self.driver.call("ping")
         return self
@@ -230,7 +233,7 @@ class Bench:
     def __exit__(self, *exc):
         if self.driver:
             self.driver.close()
-        harness.kill_wineserver(self.cfg, self.env)
+        kill_wineserver(self.cfg, self.env)
         if self.display:
             self.display.stop()
 
@@ -247,13 +250,13 @@ class Bench:
         scripts = [(os.path.join(app, f), f) for f in ("in.reg", "out.reg")]
         if k == OURS:
             # The relay double answers SOCKS5 on a free port that our in.reg names.
-            port = harness.free_port()
+            port = relay_port.free_port()
             folder = self.folder(k, [(os.path.join(app, "quenvar.exe"), EXE[k]), (os.path.join(app, "out.reg"),
                                      "out.reg"), (self.cfg.tor_exe, CLIENT)])
-            text, utf16 = harness.read_script(os.path.join(app, "in.reg"))
-            harness.write_script(os.path.join(folder, "in.reg"),
-                                 text.replace(harness.SHIPPED_RELAY, f"127.0.0.1:{port}"), utf16)
-            harness.write_socks_play(folder, port)
+            text, utf16 = relay_port.read_script(os.path.join(app, "in.reg"))
+            relay_port.write_script(os.path.join(folder, "in.reg"),
+                                 text.replace(relay_port.SHIPPED_RELAY, f"127.0.0.1:{port}"), utf16)
+            relay_port.write_socks_play(folder, port)
             return os.path.join(folder, EXE[k])
         bins = os.path.join(self.a.work, "bin")
         files = {OURS: [(os.path.join(app, "quenvar.exe"), EXE[OURS])] + scripts + [(self.cfg.tor_exe, CLIENT)],

@@ -30,6 +30,8 @@ ABOUT = ("\u3000\u3000Quenvar是基于Tor技术的一个Shell程序，\r"
          "您无需对浏览器进行任何设置即可以实现无限制地浏\r"
          "览互联网的内容！")
 TRAY_ITEMS = ["显示窗口", "启动代理", "停止代理", "关于本系统", "-", "退出系统"]
+# Places in TRAY_ITEMS.
+TRAY_SHOW, TRAY_START, TRAY_STOP, TRAY_ABOUT, TRAY_SEPARATOR, TRAY_EXIT = range(6)
 MINIMISE_ITEM, MAXIMISE_ITEM, RESTORE_ITEM = "最小化(&N)", "最大化(&X)", "恢复(&R)"
 ROLL_ITEM, TO_TRAY_ITEM, CLOSE_ITEM = "卷起(&L)", "最小化到系统托盘区(&T)", "关闭(&C)"
 

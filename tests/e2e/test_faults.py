@@ -6,61 +6,18 @@ import selectors
 import subprocess
 import time
 import unittest
-import zlib
 
+from cases import FaultCase, SkinDamage
 from constants import (ENDSESSION_LOGOFF, ERROR, EXIT, HWND_BROADCAST, INFO, OK, PANEL_CLASS, REFUSED,
                        SC_RESTORE, START, STARTED, STOP, STOPPED, WM_CLOSE, WM_SYSCOMMAND)
-from harness import Probe, ProbeError, Session, free_port, wait_until
-from test_spine import SpineCase
+from probe_link import Probe, ProbeError
+from relay_port import free_port
+from session import Session, wait_until
 
 # A stop that ended every client but one it was refused; the settings went back.
 RESTORED = "浏览器的代理设置已经恢复成启动代理之前的样子。"
 STUBBORN = "\r".join(["停止代理时出现了问题：", "有 1 个 tor.exe 进程无法结束。", RESTORED,
                        "请在任务管理器中结束 tor.exe。"])
-
-
-class FaultCase(SpineCase):
-    def controls(self, app):
-        main = self.main_window(app)["hwnd"]
-        return {c["id"]: c for c in self.probe.call("children", hwnd=main)["children"]}
-
-    def click(self, app, ident):
-        self.probe.call("click", hwnd=self.controls(app)[ident]["hwnd"])
-
-    def answer(self, app, ident, text, caption=INFO):
-        """Clicks a panel button and dismisses the one box it must bring."""
-        self.click(app, ident)
-        box = self.wait_box(app, text)
-        self.assertEqual((box["caption"], box["button"]["text"]), (caption, OK))
-        self.press_ok(box)
-        self.wait_boxes_gone(app)
-
-    def exit_by_button(self, app):
-        self.click(app, EXIT)
-        self.finish(app)
-
-    def dismiss_client_ended(self, app):
-        """Waits for the copy's one box saying that its client was ended (by
-        another copy's stop), dismisses it and returns its lines."""
-        def client_ended():
-            boxes = self.read_boxes(app)
-            return boxes if [(b["caption"], b["text"].split("\r")[0]) for b in boxes] == [
-                (ERROR, "Tor 客户端已经退出（退出代码 0），代理已经停止工作。")] else None
-        box = wait_until(client_ended, 15, what="the copy's client-ended box")[0]
-        self.press_ok(box)
-        self.wait_boxes_gone(app)
-        return box["text"].split("\r")
-
-    def copy_relay(self, sub, name="tor.exe", source=None):
-        folder = os.path.join(self.s.log_dir, "others", sub)
-        os.makedirs(folder, exist_ok=True)
-        path = os.path.join(folder, name)
-        with open(source or self.cfg.tor_exe, "rb") as src, open(path, "wb") as dst:
-            dst.write(src.read())
-        return folder, path
-
-    def wait_no_tor(self, timeout=10):
-        wait_until(lambda: not self.tor_processes(), timeout, what="every TOR.EXE to end")
 
 
 class ManyClients(FaultCase):
@@ -272,36 +229,8 @@ class SecondCopy(FaultCase):
         self.assertEqual(self.tray_icons(), [])
 
 
-class DamagedSkin(FaultCase):
+class DamagedSkin(FaultCase, SkinDamage):
     BUDGET = 120
-
-    def damaged_copy(self, folder, damage):
-        exe = os.path.join(folder, "quenvar.exe")
-        with open(exe, "rb") as f:
-            data = bytearray(f.read())
-        at, size = self.stored_skin(data)
-        damage(data, at, size)
-        with open(exe, "wb") as f:
-            f.write(data)
-
-    def stored_skin(self, data):
-        """Where the SKIN resource lies: the one complete zlib stream
-        (header 78 DA) in the program that holds a skin (magic QVSK); the
-        icon's PNG frames hold others."""
-        found = []
-        at = data.find(b"\x78\xda")
-        while at >= 0:
-            chunk = bytes(data[at:])
-            z = zlib.decompressobj()
-            try:
-                inflated = z.decompress(chunk)
-                if z.eof and inflated.startswith(b"QVSK"):
-                    found.append((at, len(chunk) - len(z.unused_data)))
-            except zlib.error:
-                pass
-            at = data.find(b"\x78\xda", at + 1)
-        self.assertEqual(len(found), 1, "one zlib stream expected in the program")
-        return found[0]
 
     def test_damaged_skin_gives_the_plain_look(self):
         def flip_middle(d, at, n):

@@ -7,28 +7,8 @@ import unittest
 from constants import (CLOSE, CLOSE_ITEM, HEIGHT, MAXIMISE, MAXIMISE_ITEM, MINIMISE, MINIMISE_ITEM,
                        RESTORE_ITEM, ROLL_ITEM, ROLLED, STOPPED, SYSMENU, TITLE, TO_TRAY, TO_TRAY_ITEM,
                        WIDTH)
-from harness import wait_until
-from test_main_window import UiCase, centre, size
-
-
-class FrameCase(UiCase):
-    def title_point(self, app):
-        """Middle of the title bar, where the caption is drawn."""
-        left, top, right, _ = self.main_window(app)["rect"]
-        return ((left + right) // 2, top + TITLE // 2)
-
-    def title_button(self, app, ident):
-        return self.controls(self.main_window(app)["hwnd"])[ident]
-
-    def double_click_title(self, app):
-        self.click(self.title_point(app), repeat=2)
-
-    def click_title_button(self, app, ident):
-        self.click(centre(self.title_button(app, ident)["rect"]))
-
-    def shown_main(self):
-        app = self.start_and_confirm()
-        return app, self.show_main(app)
+from session import wait_until
+from ui_case import FrameCase, centre, size
 
 
 class RollAndMaximise(FrameCase):

@@ -7,14 +7,13 @@ import os
 import time
 import unittest
 
-import test_faults
+from cases import SkinDamage
 from constants import (ABOUT, CLOSE_ITEM, HEIGHT, MAXIMISE, MINIMISE, REFUSED, ROLL, ROLLED, SC_MAXIMIZE,
                        START, STARTED, STOP, STOPPED, SYSMENU, TITLE, TO_TRAY, WIDTH,
                        WM_SYSCOMMAND, WS_MAXIMIZE)
-from harness import App, wait_until
-from test_frame import FrameCase
-from test_main_window import centre, size
-from test_tray import ITEMS, SHOW, ABOUT_ITEM
+from constants import TRAY_ABOUT as ABOUT_ITEM, TRAY_ITEMS as ITEMS, TRAY_SHOW as SHOW
+from session import App, wait_until
+from ui_case import FrameCase, centre, size
 # Room an item keeps beside its texts: the glyph's at the left and between the
 # caption and its shortcut; at the right, the stored skin's text inset, or the
 # plain look's margin.
@@ -136,10 +135,8 @@ class TitleButtonsLeaveTheFocus(KeyboardCase):
         self.assertRunning(app)
 
 
-class MenusDrawnWhole(KeyboardCase):
+class MenusDrawnWhole(KeyboardCase, SkinDamage):
     # The plain look comes from a damaged copy of the program.
-    damaged_copy = test_faults.DamagedSkin.damaged_copy
-    stored_skin = test_faults.DamagedSkin.stored_skin
 
     def open_each_menu(self, app):
         """The system menu and the tray menu, each while it is open."""

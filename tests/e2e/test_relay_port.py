@@ -5,13 +5,13 @@ noticed while the relay is on, and the program never ends with the relay on."""
 
 import os
 import socket
-import threading
 import time
 import unittest
 
-from constants import ABOUT, ENDSESSION_LOGOFF, ERROR, INFO, OK, START, STARTED, STOP, STOPPED
-from harness import wait_until, write_socks_play
-from test_main_window import UiCase
+from constants import ABOUT, ENDSESSION_LOGOFF, ERROR, OK, START, STARTED, STOP, STOPPED
+from relay_port import write_socks_play
+from session import wait_until
+from ui_case import UiCase
 
 RESTORED = "浏览器的代理设置已经恢复成启动代理之前的样子。"
 BROWSER_UNCHANGED = "浏览器的代理设置没有改变。"

@@ -2,106 +2,12 @@
 its message boxes, run under Wine."""
 
 import os
-import threading
 import time
 import unittest
 
-from constants import ENDSESSION_LOGOFF, INFO, OK, SC_CLOSE, STARTED, STOPPED, WM_CLOSE, WM_SYSCOMMAND
-from harness import ProbeError, QuenvarCase, wait_until
-
-
-class SpineCase(QuenvarCase):
-    """Steps shared by the tests below."""
-
-    def start_and_confirm(self, **launch):
-        app = self.launch(**launch)
-        box = self.wait_box(app, STARTED)
-        self.press_ok(box)
-        self.wait_boxes_gone(app)
-        return app
-
-    def main_window(self, app):
-        return self.window(app, self.MAIN_CLASS)
-
-    def app_window(self, app):
-        return self.window(app, self.APP_CLASS)
-
-    def close_main(self, app):
-        self.probe.call("post", hwnd=self.main_window(app)["hwnd"], msg=WM_CLOSE)
-
-    def finish(self, app):
-        """Dismisses the stop confirmation that is open and expects an orderly end."""
-        box = self.wait_box(app, STOPPED)
-        self.press_ok(box)
-        self.assertEqual(self.wait_exit(app), 0)
-
-    def ask_logoff(self, app):
-        """Sends the log-off query from a second probe, since the answer waits
-        for the stop box; returns that probe, the asking thread and where its
-        answer lands."""
-        asker = self.s.second_probe()
-        answer = {}
-
-        def query():
-            try:
-                answer["reply"] = asker.call("endsession", timeout=60, pid=app.pid,
-                                             phase="query", lparam=ENDSESSION_LOGOFF)
-            except ProbeError as e:
-                answer["error"] = e
-        t = threading.Thread(target=query, daemon=True)
-        t.start()
-        return asker, t, answer
-
-    def wait_boxes_gone(self, app):
-        wait_until(lambda: not self.boxes(app), 10, what="the boxes to close")
-
-    def tor_processes(self):
-        return [p for p in self.processes() if p["exe"].upper() == "TOR.EXE"]
-
-    def wait_no_tor(self):
-        # Ending a process is not instant: allow the sweep's kills to land.
-        wait_until(lambda: not self.tor_processes(), 3, what="every TOR.EXE to end")
-
-    def relay_starts(self, folder):
-        """What the relay double in folder recorded about its launches."""
-        try:
-            with open(os.path.join(folder, "started.txt"), encoding="utf-8") as f:
-                lines = f.read().splitlines()
-        except FileNotFoundError:
-            return []
-        return [dict(field.split("=", 1) for field in line.split(" ", 1)) for line in lines]
-
-    def assertCentred(self, box):
-        m = self.probe.call("metrics")
-        left, top, right, bottom = box["rect"]
-        self.assertLessEqual(abs((left + right) - m["width"]), 2, f"box {box['rect']} on {m}")
-        self.assertLessEqual(abs((top + bottom) - m["height"]), 2, f"box {box['rect']} on {m}")
-
-    def assertInformation(self, box, text):
-        self.assertEqual(box["caption"], INFO)
-        self.assertEqual(box["text"], text)
-        self.assertEqual(box["button"]["text"], OK)
-        # Besides text and button, one control: the 32-pixel icon, left of the text.
-        self.assertEqual(len(box["others"]), 1, f"one icon control expected: {box['children']}")
-        icon = box["others"][0]["rect"]
-        self.assertEqual((icon[2] - icon[0], icon[3] - icon[1]), (32, 32))
-        self.assertLessEqual(icon[2], box["label"]["rect"][0])
-
-        # Wine's information icon is a blue disc: many colours, blue over red.
-        def drawn():
-            colours, red, _, blue = self.region_stats(icon)
-            return colours >= 8 and blue > red + 0.1
-        wait_until(drawn, 5, interval=0.2, what="the information icon on screen")
-
-    def assertNothingVisible(self, app):
-        self.assertEqual(self.visible_windows(app), [])
-
-    def wait_proxy(self, enabled):
-        """Waits until ProxyEnable has this value (the imports end before the box)."""
-        def imported():
-            settings = self.proxy_settings()
-            return settings if settings.get("ProxyEnable") == enabled else None
-        return wait_until(imported, 10, what=f"ProxyEnable={enabled}")
+from cases import SpineCase
+from constants import ENDSESSION_LOGOFF, SC_CLOSE, STARTED, STOPPED, WM_CLOSE, WM_SYSCOMMAND
+from session import wait_until
 
 
 class StartUp(SpineCase):

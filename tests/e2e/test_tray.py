@@ -8,10 +8,10 @@ import unittest
 from constants import (ABOUT, ERROR, INFO, OK, REFUSED, SC_MINIMIZE, STARTED, STOPPED, WM_SYSCOMMAND,
                        WS_EX_NOACTIVATE, WS_EX_TOPMOST, WS_MINIMIZE)
 from constants import TRAY_ITEMS as ITEMS
-from harness import wait_until
-from test_main_window import UiCase, centre
-
-SHOW, START, STOP, ABOUT_ITEM, SEPARATOR, EXIT = range(6)
+from constants import (TRAY_ABOUT as ABOUT_ITEM, TRAY_EXIT as EXIT, TRAY_SHOW as SHOW, TRAY_START as START,
+                       TRAY_STOP as STOP)
+from session import wait_until
+from ui_case import UiCase, centre
 
 
 class TrayCase(UiCase):

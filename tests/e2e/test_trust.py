@@ -8,68 +8,10 @@ import shutil
 import time
 import unittest
 
-from constants import ENDSESSION_LOGOFF, ERROR, OK, START, STARTED, STOP, STOPPED
-from harness import wait_until, write_socks_play
-from test_faults import FaultCase
-
-BROWSER_UNCHANGED = "浏览器的代理设置没有改变。"
-RESTORED = "浏览器的代理设置已经恢复成启动代理之前的样子。"
-FRESH = {"ProxyEnable": 0}  # the user's setting every test starts from
-EVIL = "evil-proxy.example:666"
-
-
-def reg_script(values, key=r"HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Internet Settings"):
-    lines = ["Windows Registry Editor Version 5.00", "", f"[{key}]"]
-    for name, value in values.items():
-        lines.append(f'"{name}"=' + (f"dword:{value:08x}" if isinstance(value, int) else f'"{value}"'))
-    return "\r\n".join(lines) + "\r\n"
-
-
-class TrustCase(FaultCase):
-    def error_box(self, app):
-        """Waits for the one error box; returns it read, its text split in lines."""
-        def one_error():
-            boxes = self.read_boxes(app)
-            return boxes if len(boxes) == 1 and boxes[0]["caption"] == ERROR else None
-        box = wait_until(one_error, 20, what="an error box")[0]
-        self.assertEqual(box["button"]["text"], OK)
-        box["lines"] = box["text"].split("\r")
-        return box
-
-    def dismiss(self, app, box):
-        self.press_ok(box)
-        self.wait_boxes_gone(app)
-
-    def assertUntouched(self, folder=None):
-        """Nothing was launched or imported: no client, the user's setting as it was."""
-        self.assertEqual(self.tor_processes(), [])
-        if folder:
-            self.assertEqual(self.relay_starts(folder), [])
-        self.assertEqual(self.proxy_settings(), FRESH)
-
-    def assertRelayOn(self):
-        settings = self.proxy_settings()
-        self.assertEqual((settings.get("ProxyEnable"), settings.get("ProxyServer")), (1, self.s.proxy_server))
-
-    def write(self, path, content):
-        with open(path, "w" if isinstance(content, str) else "wb") as f:
-            f.write(content)
-
-    def start_again_once_mended(self, app, mend):
-        """After the cause is gone, the start command starts: the flag stayed 0."""
-        mend()
-        self.click(app, START)
-        box = self.wait_box(app, STARTED)
-        self.assertRelayOn()  # true when it shows
-        self.assertEqual(len(self.tor_processes()), 1)
-        self.dismiss(app, box)
-
-    def set_user_proxy(self, values):
-        for name in self.PROXY_VALUES:
-            self.probe.call("regdel", key=self.INET_KEY, value=name)
-        for name, value in values.items():
-            kind = "dword" if isinstance(value, int) else "sz"
-            self.probe.call("regset", key=self.INET_KEY, value=name, **{kind: value})
+from cases import BROWSER_UNCHANGED, EVIL, FRESH, RESTORED, TrustCase, reg_script
+from constants import ENDSESSION_LOGOFF, START, STARTED, STOP, STOPPED
+from relay_port import write_socks_play
+from session import wait_until
 
 
 class BrokenHelpers(TrustCase):

@@ -8,10 +8,11 @@ import os
 import shutil
 import threading
 
-import harness
+import prefix
+from cases import RESTORED, TrustCase
 from constants import STOP, STOPPED
-from harness import wait_until
-from test_trust import RESTORED, TrustCase
+from relay_port import free_port, write_socks_play
+from session import wait_until
 
 COMPANY = {"ProxyEnable": 1, "ProxyServer": "corp-proxy.example:8080",
            "ProxyOverride": "*.corp.example;<local>"}
@@ -46,7 +47,7 @@ class NoRegistryEditor(TrustCase):
 
     def test_start_and_stop_switch_without_any_registry_editor(self):
         windows = os.path.join(self.cfg.prefix, "drive_c", "windows")
-        self.assertEqual([e for e in harness.REGISTRY_EDITORS if os.path.exists(os.path.join(windows, e))], [])
+        self.assertEqual([e for e in prefix.REGISTRY_EDITORS if os.path.exists(os.path.join(windows, e))], [])
         watch = ProcessWatch(self)
         app = self.start_and_confirm()
         self.assertRelayOn()
@@ -87,7 +88,7 @@ class UsersSettingOnEveryPath(TrustCase):
             with self.subTest(first_out=first_out):
                 self.set_user_proxy(COMPANY)
                 # Each on its own port: a client on the other's would be taken for a leftover.
-                port = harness.free_port()
+                port = free_port()
                 apps = [self.start_and_confirm(sub=f"copy{first_out}0"),
                         self.start_and_confirm(sub=f"copy{first_out}1", port=port)]
                 self.assertEqual(self.proxy_settings()["ProxyServer"],
@@ -139,7 +140,7 @@ class ClientAsProgram(TrustCase):
                 client_folder = os.path.join(folder, client_sub)
                 os.makedirs(client_folder, exist_ok=True)
                 shutil.copy2(self.cfg.tor_exe, os.path.join(client_folder, "tor.exe"))
-                harness.write_socks_play(client_folder, self.s.socks_port)
+                write_socks_play(client_folder, self.s.socks_port)
                 app = self.s.start_app(folder)
                 app.pid = wait_until(lambda: self._pid_of(app), 20, what="the program")
                 box = self.wait_box(app, "自动代理服务已经开启！")
@@ -155,7 +156,7 @@ class ClientAsProgram(TrustCase):
     def test_console_client_has_no_console_window(self):
         folder = self.s.prepare_folder(with_tor=False)
         shutil.copy2(self.tool("tor_console.exe"), os.path.join(folder, "tor.exe"))
-        harness.write_socks_play(folder, self.s.socks_port)
+        write_socks_play(folder, self.s.socks_port)
         app = self.s.start_app(folder)
         app.pid = wait_until(lambda: self._pid_of(app), 20, what="the program")
         box = self.wait_box(app, "自动代理服务已经开启！")
@@ -174,7 +175,7 @@ class ClientAsProgram(TrustCase):
         bundle = os.path.join(folder, "tor")
         os.makedirs(bundle)
         shutil.copy2(self.tool("tor_needs_dll.exe"), os.path.join(bundle, "tor.exe"))
-        harness.write_socks_play(bundle, self.s.socks_port)
+        write_socks_play(bundle, self.s.socks_port)
         app = self.s.start_app(folder)
         app.pid = wait_until(lambda: self._pid_of(app), 20, what="the program")
         box = self.error_box(app)
