@@ -28,6 +28,7 @@ class MessageForm final : public win::Window {
  private:
   bool build();
   void drawItem(const DRAWITEMSTRUCT& item);
+  void flashTaskbarButton(bool flash);
   const FramePainter& painter() const { return frame_ != nullptr ? *frame_ : plain_; }
 
   std::wstring text_;
@@ -36,11 +37,13 @@ class MessageForm final : public win::Window {
   PlainFramePainter plain_;
   std::wstring caption_;
   win::Font font_;
-  HICON icon_ = nullptr;  // a stock icon: shared, never destroyed
+  win::IconHandle icon_;
+  int iconSize_ = 0;
   SkinButton ok_;
   FlatButtonPainter flatButton_;
   int lineHeight_ = 0;
   int result_ = 0;
+  bool flashing_ = false;
 };
 
 }  // namespace ui
