@@ -137,8 +137,12 @@ void TrayIcon::openMenu(POINT at, HWND restoreFocus) {
   if (front != nullptr) SetForegroundWindow(front);
   PopupMenu->OnCancel = nullptr;
   if (restoreFocus != nullptr) {
-    PopupMenu->OnCancel = [restoreFocus] {
+    // Escape gives the keyboard back to where it was, the notification area
+    // and the icon in it.
+    PopupMenu->OnCancel = [this, restoreFocus] {
       if (IsWindow(restoreFocus)) SetForegroundWindow(restoreFocus);
+      NOTIFYICONDATAW data = iconData(0);
+      Shell_NotifyIconW(NIM_SETFOCUS, &data);
     };
   }
   PopupMenu->popup(at.x, at.y, Form);
