@@ -85,9 +85,11 @@ bool MessageForm::build() {
   SetWindowPos(hwnd(), nullptr, layout.window.left, layout.window.top, layout.window.width(),
                layout.window.height(), SWP_NOZORDER | SWP_NOACTIVATE);
 
-  // The system's icon drawn from its frame of this size, not stretched from 32 px.
-  icon_ = win::IconHandle(static_cast<HICON>(LoadImageW(nullptr, kind_ == MessageKind::Error ? IDI_HAND : IDI_ASTERISK,
-                                                        IMAGE_ICON, iconSize_, iconSize_, 0)));
+  // The system's icon from its frame of this size, not stretched from 32 px;
+  // predefined icons load only shared.
+  const wchar_t* stock = kind_ == MessageKind::Error ? IDI_HAND : IDI_ASTERISK;
+  icon_ = static_cast<HICON>(LoadImageW(nullptr, stock, IMAGE_ICON, iconSize_, iconSize_, LR_SHARED));
+  if (icon_ == nullptr) icon_ = LoadIconW(nullptr, stock);
   child(hwnd(), L"STATIC", L"", SS_OWNERDRAW, layout.icon, kIconId);
   // Owner-drawn so that only CR and LF break it; its window text stays the message.
   child(hwnd(), L"STATIC", text_.c_str(), SS_OWNERDRAW | SS_NOPREFIX, layout.text, kTextId);
@@ -102,7 +104,7 @@ void MessageForm::drawItem(const DRAWITEMSTRUCT& item) {
   // Icon and text have no background of their own: the box's shows through.
   win::paintUnderChild(item, hwnd(), [this](HDC dc, const RECT& area) { painter().paintClient(dc, area); });
   if (item.CtlID == kIconId) {
-    DrawIconEx(item.hDC, item.rcItem.left, item.rcItem.top, icon_.get(), iconSize_, iconSize_, 0, nullptr, DI_NORMAL);
+    DrawIconEx(item.hDC, item.rcItem.left, item.rcItem.top, icon_, iconSize_, iconSize_, 0, nullptr, DI_NORMAL);
     return;
   }
   win::Selection font(item.hDC, font_.get());

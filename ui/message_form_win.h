@@ -37,7 +37,7 @@ class MessageForm final : public win::Window {
   PlainFramePainter plain_;
   std::wstring caption_;
   win::Font font_;
-  win::IconHandle icon_;
+  HICON icon_ = nullptr;  // a stock icon: shared, never destroyed
   int iconSize_ = 0;
   SkinButton ok_;
   FlatButtonPainter flatButton_;
