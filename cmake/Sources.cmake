@@ -4,12 +4,14 @@ set(QUENVAR_CORE_SOURCES
   win/geometry.cpp
   win/lifecycle.cpp
   win/title.cpp
+  ui/dpi_scale.cpp
   ui/fade_clock.cpp
   ui/frame_metrics.cpp
   ui/menu_model.cpp
   ui/message_layout.cpp
   ui/skin_form_model.cpp
   ui/text_wrap.cpp
+  ui/tray_add_retry.cpp
   ui/tray_state.cpp
   ui/tray_tip.cpp
   skin/skin.cpp

@@ -4,6 +4,7 @@
 
 #include "skin/skin_data_win.h"
 #include "skin/skin_geometry.h"
+#include "ui/dpi_scale.h"
 #include "win/system_win.h"
 
 namespace skin {
@@ -85,8 +86,17 @@ void SkinFramePainter::paintClient(HDC dc, const RECT& area) const {
   }
 }
 
+namespace {
+
+SkinFont scaledFont(SkinFont font, int dpi) {
+  font.height = ui::scaleToDpi(font.height, dpi);
+  return font;
+}
+
+}  // namespace
+
 SkinMenuPainter::SkinMenuPainter(const Skin& skin, const SkinPictures& pictures)
-    : skin_(skin), pictures_(pictures), font_(createSkinFont(skin.popup.font)) {}
+    : skin_(skin), pictures_(pictures), dpi_(win::systemDpi()), font_(createSkinFont(scaledFont(skin.popup.font, dpi_))) {}
 
 ui::MenuMetrics SkinMenuPainter::metrics() const {
   ui::MenuMetrics m;
@@ -96,7 +106,7 @@ ui::MenuMetrics SkinMenuPainter::metrics() const {
   // The glyph's room stays clear of the caption whatever the skin's inset.
   m.textLeft = std::max(skin_.popup.textInset.left, m.textLeft);
   m.textRight = skin_.popup.textInset.right;
-  return m;
+  return ui::scaleMenuMetrics(m, dpi_);
 }
 
 void SkinMenuPainter::paintFrame(HDC dc, const RECT& bounds) const {

@@ -43,6 +43,7 @@ class SkinMenuPainter final : public ui::MenuPainter {
  private:
   const Skin& skin_;
   const SkinPictures& pictures_;
+  int dpi_;
   win::Font font_;
 };
 

@@ -11,7 +11,8 @@ import math
 import struct
 import zlib
 
-SIZES = (48, 32, 16)          # directory order: largest first
+# The shell's sizes at 100-200 %: small icons 16/20/24/32, large 32/40/48/64.
+SIZES = (64, 48, 40, 32, 24, 20, 16)  # directory order: largest first
 SUPERSAMPLE = 8               # 8x8 samples per pixel for anti-aliasing
 
 DISC_TOP = (0x5A, 0xA6, 0xF8)
@@ -31,6 +32,22 @@ DESIGNS = {
     16: dict(disc=8.0, rim=1.0, onion=(9.0, 5.0, 1.0, 6.6, 3.0),
              bands=(1.8, 1.2), gloss=None),
 }
+
+
+
+def scaled_design(base, size):
+    """A design drawn for `base` pixels, proportioned for `size`."""
+    k = size / base
+    d = DESIGNS[base]
+    return dict(disc=d["disc"] * k, rim=d["rim"] * k,
+                onion=tuple(v * k for v in d["onion"]),
+                bands=tuple(v * k for v in d["bands"]),
+                gloss=None if d["gloss"] is None else (d["gloss"][0] * k, d["gloss"][1] * k, d["gloss"][2]))
+
+
+# The in-between sizes follow the nearest hand-tuned design below them.
+DESIGNS.update({64: scaled_design(48, 64), 40: scaled_design(32, 40),
+                24: scaled_design(16, 24), 20: scaled_design(16, 20)})
 
 
 def lerp(a, b, t):

@@ -2,6 +2,7 @@
 
 #include "resources/texts.h"
 #include "resources/window_classes.h"
+#include "ui/dpi_scale.h"
 #include "ui/message_layout.h"
 #include "ui/skin_popup_menu_win.h"
 #include "win/application_win.h"
@@ -13,6 +14,7 @@ namespace {
 
 constexpr int kTextId = 100;
 constexpr int kIconId = 101;
+// At 96 dpi; above it they grow with the system's DPI.
 constexpr int kIconSize = 32;
 constexpr int kMessageFontHeight = 14;  // cell height, as the font is specified
 constexpr win::Size kButtonSize{75, 23};
@@ -48,7 +50,9 @@ bool MessageForm::build() {
               win::application().hwnd())) {
     return false;
   }
-  font_ = win::Font(win::createFont(kMessageFontHeight, texts::kMessageFontName));
+  const int dpi = win::systemDpi();
+  iconSize_ = scaleToDpi(kIconSize, dpi);
+  font_ = win::Font(win::createFont(scaleToDpi(kMessageFontHeight, dpi), texts::kMessageFontName));
 
   MessageMetrics metrics;
   {
@@ -64,8 +68,9 @@ bool MessageForm::build() {
     }
   }
   metrics.lineHeight = lineHeight_;
-  metrics.icon = {kIconSize, kIconSize};
-  metrics.button = kButtonSize;
+  metrics.icon = {iconSize_, iconSize_};
+  metrics.button = {scaleToDpi(kButtonSize.cx, dpi), scaleToDpi(kButtonSize.cy, dpi)};
+  metrics.dpi = dpi;
   const FrameMetrics frame = painter().metrics();
   metrics.frame = windowSizeFor(frame, {0, 0});
   metrics.minWindowWidth = painter().minWindowWidth();
@@ -80,7 +85,11 @@ bool MessageForm::build() {
   SetWindowPos(hwnd(), nullptr, layout.window.left, layout.window.top, layout.window.width(),
                layout.window.height(), SWP_NOZORDER | SWP_NOACTIVATE);
 
-  icon_ = LoadIconW(nullptr, kind_ == MessageKind::Error ? IDI_HAND : IDI_ASTERISK);
+  // The system's icon from its frame of this size, not stretched from 32 px;
+  // predefined icons load only shared.
+  const wchar_t* stock = kind_ == MessageKind::Error ? IDI_HAND : IDI_ASTERISK;
+  icon_ = static_cast<HICON>(LoadImageW(nullptr, stock, IMAGE_ICON, iconSize_, iconSize_, LR_SHARED));
+  if (icon_ == nullptr) icon_ = LoadIconW(nullptr, stock);
   child(hwnd(), L"STATIC", L"", SS_OWNERDRAW, layout.icon, kIconId);
   // Owner-drawn so that only CR and LF break it; its window text stays the message.
   child(hwnd(), L"STATIC", text_.c_str(), SS_OWNERDRAW | SS_NOPREFIX, layout.text, kTextId);
@@ -95,7 +104,7 @@ void MessageForm::drawItem(const DRAWITEMSTRUCT& item) {
   // Icon and text have no background of their own: the box's shows through.
   win::paintUnderChild(item, hwnd(), [this](HDC dc, const RECT& area) { painter().paintClient(dc, area); });
   if (item.CtlID == kIconId) {
-    DrawIconEx(item.hDC, item.rcItem.left, item.rcItem.top, icon_, kIconSize, kIconSize, 0, nullptr, DI_NORMAL);
+    DrawIconEx(item.hDC, item.rcItem.left, item.rcItem.top, icon_, iconSize_, iconSize_, 0, nullptr, DI_NORMAL);
     return;
   }
   win::Selection font(item.hDC, font_.get());
@@ -107,6 +116,14 @@ void MessageForm::drawItem(const DRAWITEMSTRUCT& item) {
                 static_cast<UINT>(line.size()), nullptr);
     y += lineHeight_;
   }
+}
+
+void MessageForm::flashTaskbarButton(bool flash) {
+  if (flash == flashing_) return;
+  flashing_ = flash;
+  // The application window carries the program's taskbar button.
+  FLASHWINFO info{sizeof info, win::application().hwnd(), static_cast<DWORD>(flash ? FLASHW_TRAY | FLASHW_TIMER : FLASHW_STOP), 0, 0};
+  FlashWindowEx(&info);
 }
 
 int MessageForm::showModal() {
@@ -122,12 +139,16 @@ int MessageForm::showModal() {
   application.beginModal(hwnd());
   ShowWindow(hwnd(), SW_SHOW);
   application.syncTaskbarButton();
-  SetForegroundWindow(hwnd());
+  // Windows lets the program take the foreground only while the user works
+  // with it (or right after a tray-menu command); otherwise the taskbar
+  // button flashes until the user comes to the box.
+  if (!SetForegroundWindow(hwnd()) || GetForegroundWindow() != hwnd()) flashTaskbarButton(true);
   SetFocus(ok_.hwnd());
 
   while (result_ == 0 && !application.terminated()) application.handleMessage();
   if (result_ == 0) result_ = win::kModalCancel;
 
+  flashTaskbarButton(false);
   application.endModal();
   // The window that was active before the box gets the keyboard back.
   if (previouslyActive != nullptr && IsWindowVisible(previouslyActive) && IsWindowEnabled(previouslyActive)) {
@@ -183,6 +204,13 @@ LRESULT MessageForm::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       GetClientRect(hwnd(), &window);
       window.bottom = painter().metrics().title;
       InvalidateRect(hwnd(), &window, FALSE);
+      // OK is the box's one control: it takes the keyboard back whenever the
+      // box is activated again, as when a box stacked on it closes.
+      if (LOWORD(wParam) != WA_INACTIVE && ok_.hwnd() != nullptr) {
+        flashTaskbarButton(false);
+        SetFocus(ok_.hwnd());
+        return 0;
+      }
       break;
     }
     default:

@@ -28,6 +28,7 @@ class MessageForm final : public win::Window {
  private:
   bool build();
   void drawItem(const DRAWITEMSTRUCT& item);
+  void flashTaskbarButton(bool flash);
   const FramePainter& painter() const { return frame_ != nullptr ? *frame_ : plain_; }
 
   std::wstring text_;
@@ -37,10 +38,12 @@ class MessageForm final : public win::Window {
   std::wstring caption_;
   win::Font font_;
   HICON icon_ = nullptr;  // a stock icon: shared, never destroyed
+  int iconSize_ = 0;
   SkinButton ok_;
   FlatButtonPainter flatButton_;
   int lineHeight_ = 0;
   int result_ = 0;
+  bool flashing_ = false;
 };
 
 }  // namespace ui

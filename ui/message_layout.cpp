@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
+#include "ui/dpi_scale.h"
+
 namespace ui {
 namespace {
 
-constexpr int kMargin = 12;
-constexpr int kIconGap = 12;
-constexpr int kButtonGap = 14;
+// At 96 dpi.
+constexpr int kBaseMargin = 12;
+constexpr int kBaseIconGap = 12;
+constexpr int kBaseButtonGap = 14;
 
 }  // namespace
 
@@ -26,25 +29,28 @@ std::vector<std::wstring_view> splitLines(std::wstring_view text) {
 
 MessageLayout layoutMessage(const MessageMetrics& m) {
   MessageLayout out;
+  const int margin = scaleToDpi(kBaseMargin, m.dpi);
+  const int iconGap = scaleToDpi(kBaseIconGap, m.dpi);
+  const int buttonGap = scaleToDpi(kBaseButtonGap, m.dpi);
   const int textWidth = m.lineWidths.empty() ? 0 : *std::max_element(m.lineWidths.begin(), m.lineWidths.end());
   const int textHeight = static_cast<int>(m.lineWidths.size()) * m.lineHeight;
 
-  const int textLeft = kMargin + m.icon.cx + kIconGap;
+  const int textLeft = margin + m.icon.cx + iconGap;
   const int contentHeight = std::max(m.icon.cy, textHeight);
-  out.icon = {kMargin, kMargin, kMargin + m.icon.cx, kMargin + m.icon.cy};
+  out.icon = {margin, margin, margin + m.icon.cx, margin + m.icon.cy};
   // A short text sits level with the middle of the icon.
-  const int textTop = kMargin + (contentHeight - textHeight) / 2;
+  const int textTop = margin + (contentHeight - textHeight) / 2;
   out.text = {textLeft, textTop, textLeft + textWidth, textTop + textHeight};
 
-  int clientWidth = std::max(textLeft + textWidth + kMargin, m.button.cx + 2 * kMargin);
+  int clientWidth = std::max(textLeft + textWidth + margin, m.button.cx + 2 * margin);
   int windowWidth = std::max(clientWidth + m.frame.cx, m.minWindowWidth);
   windowWidth = std::min(windowWidth, m.workArea.width());
   clientWidth = windowWidth - m.frame.cx;
 
-  const int buttonTop = kMargin + contentHeight + kButtonGap;
+  const int buttonTop = margin + contentHeight + buttonGap;
   const int buttonLeft = (clientWidth - m.button.cx) / 2;
   out.button = {buttonLeft, buttonTop, buttonLeft + m.button.cx, buttonTop + m.button.cy};
-  const int windowHeight = buttonTop + m.button.cy + kMargin + m.frame.cy;
+  const int windowHeight = buttonTop + m.button.cy + margin + m.frame.cy;
 
   int left = m.monitor.left + (m.monitor.width() - windowWidth) / 2;
   int top = m.monitor.top + (m.monitor.height() - windowHeight) / 2;

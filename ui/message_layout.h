@@ -19,6 +19,7 @@ struct MessageMetrics {
   int minWindowWidth = 0;   // the skin's window picture, 0 without skin
   win::Rect workArea;            // of the monitor the box goes on
   win::Rect monitor;
+  int dpi = 96;  // the margins and gaps grow with it above 96
 };
 
 struct MessageLayout {

@@ -295,6 +295,11 @@ bool SkinForm::handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& resul
         case SC_MAXIMIZE:
           execute(FrameCommand::Maximize);
           return true;
+        case SC_MINIMIZE:
+          // Win+Down or another program's command: a minimise like the
+          // title button's, never the platform's iconic window.
+          execute(FrameCommand::Minimize);
+          return true;
         case SC_RESTORE:
           // A hidden or minimised window is shown by the platform as usual.
           if (!IsWindowVisible(hwnd()) || IsIconic(hwnd())) return false;

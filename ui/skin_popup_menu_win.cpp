@@ -4,6 +4,7 @@
 
 #include "resources/texts.h"
 #include "resources/window_classes.h"
+#include "ui/dpi_scale.h"
 #include "ui/frame_painter_win.h"
 #include "win/system_win.h"
 
@@ -85,7 +86,9 @@ class MenuItemWindow {
 };
 
 PlainMenuPainter::PlainMenuPainter()
-    : font_(win::createFont(14, texts::kMessageFontName)) {}
+    : font_(win::createFont(scaleToDpi(14, win::systemDpi()), texts::kMessageFontName)) {}
+
+MenuMetrics PlainMenuPainter::metrics() const { return scaleMenuMetrics({}, win::systemDpi()); }
 
 void PlainMenuPainter::paintFrame(HDC dc, const RECT& bounds) const {
   RECT r = bounds;
@@ -146,12 +149,13 @@ void SkinPopupMenu::popup(int x, int y, HWND monitorOf) {
   for (HWND item : itemWindows_) DestroyWindow(item);
   itemWindows_.clear();
 
-  int width = kMinWidth;
+  const int minWidth = scaleToDpi(kMinWidth, win::systemDpi());
+  int width = minWidth;
   {
     win::WindowDC dc(hwnd());
     win::Selection selected(dc.get(), painter.font());
     width = menuWidth(model_->entries(), painter.metrics(),
-                      [&dc](const std::wstring& text) { return textWidth(dc.get(), text); }, kMinWidth);
+                      [&dc](const std::wstring& text) { return textWidth(dc.get(), text); }, minWidth);
   }
   const win::Size size{width, menuHeight(model_->entries(), painter.metrics())};
   const win::Rect place = placeMenu(x, y, size, win::monitorNear(monitorOf).work);
@@ -242,6 +246,7 @@ bool SkinPopupMenu::takeKey(const MSG& msg) {
       break;
     case MenuModel::Outcome::Close:
       close();
+      if (OnCancel) OnCancel();
       break;
     case MenuModel::Outcome::Nothing:
     default:

@@ -38,7 +38,7 @@ class MenuPainter {
 class PlainMenuPainter final : public MenuPainter {
  public:
   PlainMenuPainter();
-  MenuMetrics metrics() const override { return {}; }
+  MenuMetrics metrics() const override;
   HFONT font() const override { return font_.get(); }
   void paintFrame(HDC dc, const RECT& bounds) const override;
   void paintItem(HDC dc, const RECT& bounds, const MenuEntry& entry, int glyph, bool highlighted) const override;
@@ -60,6 +60,8 @@ class SkinPopupMenu final : public win::Window, private win::MessageHook {
   ~SkinPopupMenu() override;
 
   std::vector<MenuItem*> Items;
+  // Runs when the user dismisses the menu with Escape.
+  std::function<void()> OnCancel;
   void setPainter(const MenuPainter* painter) { painter_ = painter; }
 
   // Opens at (x, y) in the work area of `monitorOf`'s nearest monitor,

@@ -12,6 +12,7 @@ namespace {
 
 constexpr UINT kIconId = 1;
 constexpr UINT kCallbackMessage = WM_APP + 1;
+constexpr UINT_PTR kRetryAddTimer = 1;
 
 UINT taskbarCreatedMessage() {
   static const UINT message = RegisterWindowMessageW(L"TaskbarCreated");
@@ -37,6 +38,9 @@ void TrayIcon::loaded() {
   taskbarCreatedMessage();
   // A hidden top-level window: broadcasts reach it and modal boxes pass it by.
   create({window_classes::kTrayIcon, CS_DBLCLKS}, WS_EX_TOOLWINDOW, L"", WS_POPUP, 0, 0, 0, 0, nullptr);
+  // Run elevated, the program would not hear the broadcast of a shell with
+  // fewer rights without letting the message through.
+  if (hwnd() != nullptr) ChangeWindowMessageFilterEx(hwnd(), taskbarCreatedMessage(), MSGFLT_ALLOW, nullptr);
   if (MinimizedOnStart) {
     state_ = TrayState{Presence::InTray, true};
     win::application().setShowMainForm(false);
@@ -63,6 +67,16 @@ void TrayIcon::addIcon() {
   NOTIFYICONDATAW data = iconData(NIF_MESSAGE | NIF_ICON | NIF_TIP);
   // An add refused because the icon is still there leaves it ours to delete.
   added_ = Shell_NotifyIconW(NIM_ADD, &data) != FALSE || Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+  if (!added_) {
+    // The shell is not ready yet (a start at log-on): try again later.
+    SetTimer(hwnd(), kRetryAddTimer, retry_.failed(), nullptr);
+    return;
+  }
+  KillTimer(hwnd(), kRetryAddTimer);
+  retry_.succeeded();
+  // The keyboard's notices: NIN_KEYSELECT, and WM_CONTEXTMENU with the icon's place.
+  data.uVersion = NOTIFYICON_VERSION_4;
+  Shell_NotifyIconW(NIM_SETVERSION, &data);
 }
 
 void TrayIcon::updateTip() {
@@ -110,7 +124,7 @@ void TrayIcon::formShown() { state_ = transition(state_, TrayEvent::ShowWindowIt
 
 void TrayIcon::applicationRestored() { state_ = transition(state_, TrayEvent::TaskbarButtonClick); }
 
-void TrayIcon::openMenu() {
+void TrayIcon::openMenu(POINT at, HWND restoreFocus) {
   if (PopupMenu == nullptr) return;
   // What is already queued (a deactivation, a click that closes the menu
   // still open) belongs before this press: handled after the new menu is
@@ -121,24 +135,65 @@ void TrayIcon::openMenu() {
   HWND front = win::application().modalBox();
   if (front == nullptr) front = Form;
   if (front != nullptr) SetForegroundWindow(front);
-  POINT cursor;
-  GetCursorPos(&cursor);
-  PopupMenu->popup(cursor.x, cursor.y, Form);
+  PopupMenu->OnCancel = nullptr;
+  if (restoreFocus != nullptr) {
+    // Escape gives the keyboard back to where it was, the notification area
+    // and the icon in it.
+    PopupMenu->OnCancel = [this, restoreFocus] {
+      if (IsWindow(restoreFocus)) SetForegroundWindow(restoreFocus);
+      NOTIFYICONDATAW data = iconData(0);
+      Shell_NotifyIconW(NIM_SETFOCUS, &data);
+    };
+  }
+  PopupMenu->popup(at.x, at.y, Form);
+}
+
+void TrayIcon::onNotice(UINT notice, WPARAM wParam) {
+  const bool menuOpen = PopupMenu != nullptr && SkinPopupMenu::open() == PopupMenu;
+  switch (notice) {
+    case WM_RBUTTONDOWN: {
+      POINT cursor;
+      GetCursorPos(&cursor);
+      openMenu(cursor);
+      break;
+    }
+    case WM_RBUTTONDBLCLK:
+    case WM_CONTEXTMENU:
+      // The second press of a double click, or the notice that follows a
+      // right click, leaves the menu the press opened as it is. Shift+F10 or
+      // the menu key on the icon opens it at the icon.
+      if (!menuOpen) {
+        const HWND before = GetForegroundWindow();
+        openMenu({static_cast<short>(LOWORD(wParam)), static_cast<short>(HIWORD(wParam))}, before);
+      }
+      break;
+    case WM_LBUTTONDBLCLK:
+      restoreFromTray();
+      break;
+    case WM_LBUTTONUP:
+      selectedByMouse_ = true;
+      break;
+    case NIN_SELECT:
+      // After a left click this is the click's; without one, the keyboard's Enter.
+      if (!selectedByMouse_) restoreFromTray();
+      selectedByMouse_ = false;
+      break;
+    case NIN_KEYSELECT:
+      restoreFromTray();
+      break;
+    default:
+      break;
+  }
 }
 
 LRESULT TrayIcon::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == kCallbackMessage) {
-    switch (LOWORD(lParam)) {
-      case WM_RBUTTONDOWN:
-      case WM_RBUTTONDBLCLK:  // a quick second press is a press too
-        openMenu();
-        break;
-      case WM_LBUTTONDBLCLK:
-        restoreFromTray();
-        break;
-      default:
-        break;
-    }
+    onNotice(LOWORD(lParam), wParam);
+    return 0;
+  }
+  if (message == WM_TIMER && wParam == kRetryAddTimer) {
+    KillTimer(hwnd(), kRetryAddTimer);
+    if (!added_) addIcon();
     return 0;
   }
   if (message == taskbarCreatedMessage() && message != 0) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "ui/tray_add_retry.h"
 #include "ui/tray_state.h"
 #include "win/application_win.h"
 #include "win/window_win.h"
@@ -50,13 +51,18 @@ class TrayIcon final : public win::Window, public win::MinimizeListener {
  private:
   void addIcon();
   void removeIcon();
-  void openMenu();
+  // Opens the popup menu at a screen point; `restoreFocus` gets the
+  // foreground back when it is dismissed by Escape.
+  void openMenu(POINT at, HWND restoreFocus = nullptr);
+  void onNotice(UINT notice, WPARAM wParam);
   void hideInTray();
   NOTIFYICONDATAW iconData(UINT flags) const;
 
   std::wstring hint_;
   HICON icon_ = nullptr;
   bool added_ = false;
+  bool selectedByMouse_ = false;  // the left release that the next NIN_SELECT follows
+  TrayAddRetry retry_;
   TrayState state_;
 };
 

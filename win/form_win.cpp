@@ -6,14 +6,7 @@
 namespace win {
 
 void Form::show() {
-  int command = SW_SHOW;
-  bool maximize = false;
-  if (!shownOnce_) {
-    shownOnce_ = true;
-    // The frame maximises in its own way, not the platform's.
-    maximize = state_ == State::Maximized;
-    if (state_ == State::Minimized) command = SW_SHOWMINNOACTIVE;
-  }
+  const int command = !shownOnce_ && state_ == State::Minimized ? SW_SHOWMINNOACTIVE : SW_SHOW;
   // Showing the form brings the taskbar button back and both to the front,
   // unless a message box is open: that one stays in front.
   auto& program = application();
@@ -22,7 +15,14 @@ void Form::show() {
     ShowWindow(hwnd(), command);
     SetForegroundWindow(hwnd());
   }
-  if (maximize) SendMessageW(hwnd(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+}
+
+void Form::applyStateAtFirstShow() {
+  if (shownOnce_) return;
+  shownOnce_ = true;
+  // However the first show comes (a show command, the tray, another
+  // program); the frame maximises in its own way, not the platform's.
+  if (state_ == State::Maximized) SendMessageW(hwnd(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
 }
 
 void Form::close() { application().lifecycle().closeForm(*this); }
@@ -75,6 +75,7 @@ LRESULT Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       if (reinterpret_cast<const WINDOWPOS*>(lParam)->flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)) {
         application().syncTaskbarButton();
       }
+      if (reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_SHOWWINDOW) applyStateAtFirstShow();
       break;
     case WM_ACTIVATE:
       onActivate(LOWORD(wParam) != WA_INACTIVE);

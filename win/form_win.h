@@ -29,6 +29,7 @@ class Form : public Window, public Closable {
  private:
   void paintClientBackground(HDC dc, const RECT& area) const;
   void placeAtFirstShow();
+  void applyStateAtFirstShow();
   void onActivate(bool active);
 
   State state_ = State::Normal;

@@ -2,6 +2,13 @@
 
 namespace win {
 
+int systemDpi() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+  if (screen != nullptr) ReleaseDC(nullptr, screen);
+  return dpi;
+}
+
 std::wstring exePath() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {

@@ -9,6 +9,9 @@
 // Small questions to the system that several windows ask.
 namespace win {
 
+// The DPI the program runs at (one for all monitors: the program is system-DPI aware).
+int systemDpi();
+
 // The full path of the program's own file.
 std::wstring exePath();
 

@@ -283,6 +283,25 @@ class ShownDuringABox(KeyboardCase):
                     self.end_app(app)
 
 
+class StackedBoxesKeepTheKeys(KeyboardCase):
+    def test_box_uncovered_gives_ok_the_focus_and_space_presses_it(self):
+        app = self.launch()
+        self.wait_box(app, STARTED)
+        self.close_main(app)
+        top, under = self.wait_boxes(app, STARTED, STOPPED)
+        self.press_ok(top)
+        under = self.wait_boxes(app, STARTED)[0]
+        box = under["box"]["hwnd"]
+        wait_until(lambda: self.probe.call("focus").get("active") == box, 5, what="the box underneath active")
+        wait_until(lambda: self.focused(box) == [1], 5, what="OK focused again")
+        self.give_keyboard(box)
+        self.key("space")
+        self.wait_boxes_gone(app)
+        self.assertRunning(app)
+        self.close_main(app)
+        self.finish(app)
+
+
 class TrayAfterStackedBoxes(KeyboardCase):
     def test_first_right_press_after_stacked_boxes_opens_the_menu(self):
         app = self.launch()
@@ -323,6 +342,47 @@ class TrayAfterStackedBoxes(KeyboardCase):
         self.assertRunning(app)
 
 
+class ScaledWithTheDpi(KeyboardCase):
+    BUDGET = 300
+    DESKTOP = r"Control Panel\Desktop"
+
+    def test_boxes_and_menus_grow_with_the_system_dpi(self):
+        # The system's DPI as Wine reads it for each new process; the shared
+        # prefix gets its 96 back whatever happens.
+        self.addCleanup(self.probe.call, "regset", key=self.DESKTOP, value="LogPixels", dword=96)
+
+        def scaled(px, dpi):
+            return px if dpi <= 96 else (px * dpi + 48) // 96
+
+        for dpi in (96, 120, 144, 192):
+            with self.subTest(dpi=dpi):
+                self.probe.call("regset", key=self.DESKTOP, value="LogPixels", dword=dpi)
+                app = self.launch(sub=f"app{dpi}")
+                box = self.wait_box(app, STARTED)
+                self.assertEqual(size(box["button"]["rect"]), (scaled(75, dpi), scaled(23, dpi)), "OK button")
+                icon = [c for c in box["children"] if c["id"] == 101][0]
+                self.assertEqual(size(icon["rect"]), (scaled(32, dpi),) * 2, "icon")
+                # The text's line height follows the font: 14 px cells at 96 dpi.
+                lines = box["text"].count("\r") + 1
+                self.assertGreaterEqual(size(box["label"]["rect"])[1], lines * scaled(14, dpi) - lines)
+                self.assertLessEqual(size(box["label"]["rect"])[1], lines * (scaled(14, dpi) + 2))
+                time.sleep(0.5)
+                self.screenshot(f"dpi_{dpi}_box.png")
+                self.press_ok(box)
+                self.wait_boxes_gone(app)
+
+                menu, _ = self.open_tray_menu(app)
+                items = self.menu_items(menu)
+                self.assertEqual([size(i["rect"])[1] for i in items],
+                                 [scaled(20, dpi)] * 4 + [scaled(4, dpi), scaled(20, dpi)])
+                self.assertGreaterEqual(size(menu["rect"])[0], scaled(100, dpi))
+                time.sleep(0.3)
+                self.screenshot(f"dpi_{dpi}_menu.png")
+                self.choose(menu, ITEMS[-1])
+                self.press_ok(self.wait_box(app, STOPPED))
+                self.assertEqual(self.wait_exit(app), 0)
+
+
 class MaximisedStart(KeyboardCase):
     def start_maximised(self):
         """The program started as a shortcut set to run maximised starts it."""
@@ -335,6 +395,28 @@ class MaximisedStart(KeyboardCase):
         app.pid = wait_until(lambda: (self.processes("quenvar.exe") or [{}])[0].get("pid"), 20,
                              what="the program")
         return app
+
+    def test_start_maximised_request_takes_effect_at_a_first_show_from_the_icon(self):
+        app = self.start_maximised()
+        self.press_ok(self.wait_box(app, STARTED))
+        self.wait_boxes_gone(app)
+        self.double_click_icon()
+        work = self.probe.call("metrics")["work"]
+        self.wait_rect(app, work, "maximised at the first show")
+        self.assertFalse(self.main_window(app)["style"] & WS_MAXIMIZE, "the platform's maximised mark set")
+        self.assertEqual(self.title_button(app, MAXIMISE)["text"], "恢复")
+        # Only the first show: restored, a later show keeps the normal size.
+        self.click_title_button(app, MAXIMISE)
+        wait_until(lambda: size(self.main_window(app)["rect"]) == (WIDTH, HEIGHT), 5, what="restored")
+        self.click_title_button(app, TO_TRAY)
+        self.wait_hidden_in_tray(app)
+        menu, _ = self.open_tray_menu(app)
+        self.choose(menu, ITEMS[SHOW])
+        wait_until(lambda: self.main_window(app)["visible"], 5, what="shown again")
+        time.sleep(0.5)
+        self.assertEqual(size(self.main_window(app)["rect"]), (WIDTH, HEIGHT))
+        self.close_main(app)
+        self.finish(app)
 
     def test_start_maximised_request_gives_a_whole_skinned_maximised_window(self):
         app = self.start_maximised()

@@ -9,6 +9,12 @@ from constants import (CLOSE, ERROR, EXIT, HEIGHT, INFO, OK, PANEL_CLASS, REFUSE
 from session import wait_until
 from ui_case import UiCase, centre, relative, size
 
+USAGE_PARAGRAPH = (
+    "\u3000\u3000先运行quenvar.exe，然后打开您的浏览器即可以无限制地访问互联网的内容。由于使用了Tor内核，"
+    "使用自动代理的时候系统会自动设置浏览器通过127.0.0.1:9050代理服务器上网，您的上网IP地址也会每几分钟变换"
+    "一次，这是正常的，因为系统会自动查找最快的代理服务器，退出程序系统会自动将浏览器的代理设置恢复。注意：第一"
+    "次运行本程序系统需要检测网络配置，可能速度会慢些，第二次启动就没有此问题。")
+
 
 class MainWindow(UiCase):
     def test_layout_and_texts(self):
@@ -46,8 +52,9 @@ class MainWindow(UiCase):
         lines = label["text"].split("\r\n")
         self.assertEqual(len(lines), 6, lines)
         self.assertEqual(lines[0], "使用说明：")
-        self.assertTrue(lines[1].startswith("\u3000\u3000先运行kelvane.exe，"), lines[1])
-        self.assertNotIn("\n", lines[1])
+        # The program's own file is named; the rest of the paragraph is kept word for word.
+        self.assertEqual(lines[1], USAGE_PARAGRAPH)
+        self.assertNotIn("kelvane", label["text"])
         self.assertEqual(lines[2:], ["", " " * 18, " " * 26 + "Url:https://www.example.org/",
                                      " " * 25 + "Mail:quenvar@example.org"])
 

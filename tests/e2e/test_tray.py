@@ -243,6 +243,76 @@ class TrayRestore(TrayCase):
 
 
 
+class TrayKeyboard(TrayCase):
+    """The icon's notices as the shell sends them with NOTIFYICON_VERSION_4:
+    the event in the low word of lParam, the icon's place in wParam."""
+    CALLBACK = 0x8000 + 1  # WM_APP + 1
+    WM_CONTEXTMENU, WM_LBUTTONUP, WM_RBUTTONDBLCLK = 0x007B, 0x0202, 0x0206
+    NIN_SELECT, NIN_KEYSELECT = 0x0400, 0x0401
+
+    def notice(self, owner, event, at=(0, 0)):
+        self.probe.call("post", hwnd=owner, msg=self.CALLBACK, wparam=(at[1] << 16) | at[0],
+                        lparam=(1 << 16) | event)
+
+    def test_keyboard_reaches_the_window_and_the_menu_through_the_icon(self):
+        app = self.start_and_confirm()
+        owner = self.window(app, self.TRAY_CLASS)["hwnd"]
+        anchor = self.tray_point()
+
+        with self.subTest("a right click's own notices leave its menu as it is"):
+            menu, _ = self.open_tray_menu(app)
+            self.give_keyboard(menu["hwnd"])
+            self.key("Down")
+            self.wait_highlight(self.menu_items(menu), START)
+            # The second press of a right double click, then the notice that
+            # follows the release.
+            self.notice(owner, self.WM_RBUTTONDBLCLK, anchor)
+            self.notice(owner, self.WM_CONTEXTMENU, anchor)
+            time.sleep(1)
+            self.assertEqual(len(self.menus(app)), 1)
+            self.assertEqual(self.highlighted(self.menu_items(self.wait_menu(app))), START,
+                             "the menu was opened again")
+            self.key("Escape")
+            self.wait_no_menu(app)
+
+        with self.subTest("Shift+F10 on the icon: the menu at the icon, Escape gives the focus back"):
+            tray = self.probe.call("window", hwnd=self.tray_icons()[0]["tray"])["window"]
+            self.click((tray["rect"][0] + 60, tray["rect"][1] + 8))
+            wait_until(lambda: self.probe.call("focus")["foreground"] == tray["hwnd"], 5,
+                       what="the shell's window in front")
+            self.notice(owner, self.WM_CONTEXTMENU, anchor)
+            menu = self.wait_menu(app)
+            self.assertEqual(menu["rect"][:2], list(anchor), "menu not at the icon")
+            self.wait_highlight(self.menu_items(menu), SHOW)
+            self.give_keyboard(menu["hwnd"])
+            self.key("Escape")
+            self.wait_no_menu(app)
+            wait_until(lambda: self.probe.call("focus")["foreground"] == tray["hwnd"], 5,
+                       what="the foreground given back")
+            self.assertNothingVisible(app)
+
+        with self.subTest("a left click's select notice shows nothing"):
+            self.notice(owner, self.WM_LBUTTONUP, anchor)
+            self.notice(owner, self.NIN_SELECT, anchor)
+            time.sleep(1)
+            self.assertFalse(self.main_window(app)["visible"])
+
+        main = self.main_window(app)["hwnd"]
+        for name, event in [("Enter", self.NIN_SELECT), ("Space", self.NIN_KEYSELECT)]:
+            with self.subTest(f"{name} on the icon shows the window"):
+                self.notice(owner, event, anchor)
+                wait_until(lambda: self.main_window(app)["visible"], 5, what="the main window shown")
+                self.assertTrue(self.app_window(app)["visible"], "taskbar button missing")
+                # A minimise as a system command (Win+Down) goes to the tray
+                # like the title button's: no iconic window left behind.
+                self.probe.call("post", hwnd=main, msg=WM_SYSCOMMAND, wparam=SC_MINIMIZE)
+                self.wait_hidden_in_tray(app)
+                self.assertFalse(self.iconic(self.main_window(app)), "minimised natively")
+                self.assertFalse(self.app_window(app)["visible"], "taskbar button left")
+        self.assertEqual(len(self.tray_icons()), 1)
+        self.assertRunning(app)
+
+
 class TrayPicture(TrayCase):
     def test_icon_shows_the_program_picture(self):
         # The icon's frames decode: the tray shows the blue disc with its
@@ -251,6 +321,35 @@ class TrayPicture(TrayCase):
         colours, red, green, blue = self.region_stats(self.tray_icons()[0]["rect"])
         self.assertGreaterEqual(colours, 12, "hardly any colours: no picture in the tray")
         self.assertGreater(blue, red + 0.15, f"not the blue disc: mean red {red:.2f}, blue {blue:.2f}")
+
+    def test_every_size_the_shell_asks_for_has_its_own_frame(self):
+        # Small icons at 100/125/150/200 % and large ones likewise: the frame
+        # Windows picks for each size is drawn at that size, never scaled.
+        exe = self.windows_path(os.path.join(self.s.prepare_folder(), "quenvar.exe"))
+        for px in (16, 20, 24, 32, 40, 48, 64):
+            with self.subTest(size=px):
+                frame = self.probe.call("iconframe", path=exe, size=px)
+                self.assertEqual((frame["width"], frame["frames"]), (px, 7))
+
+
+class TrayAtLogOn(TrayCase):
+    def test_icon_added_once_the_shell_takes_it(self):
+        # A notification area that is not ready refuses the first adds.
+        tray = self.probe.call("refusingtray", refuse=3)
+        self.assertTrue(tray["in_front"], "shell32 would not reach the stand-in")
+        app = self.launch()
+        self.wait_box(app, STARTED)
+        wait_until(lambda: self.probe.call("refusingtray")["refused"] == 3, 10, what="three adds refused")
+        wait_until(lambda: len(self.tray_icons()) == 1, 15, what="the icon added at a later try")
+        box = self.wait_box(app, STARTED)
+        self.press_ok(box)
+        self.wait_boxes_gone(app)
+        # The icon is the program's, and works.
+        menu, _ = self.open_tray_menu(app)
+        self.choose(menu, "退出系统")
+        self.press_ok(self.wait_box(app, STOPPED))
+        self.assertEqual(self.wait_exit(app), 0)
+        self.assertEqual(self.tray_icons(), [])
 
 if __name__ == "__main__":
     unittest.main()

@@ -27,6 +27,11 @@
 //   untray hwnd=                           removes a window's notification icons
 //   guires pid=                            GDI, USER and kernel handle counts of a process
 //   guard                                  denies every other process access to this one
+//   iconframe path= size=                  the width of the frame Windows picks from an
+//                                          exe's MAINICON for an icon of size pixels
+//   refusingtray refuse=                   a notification area in front of the shell's
+//                                          that refuses the next refuse= icon adds, then
+//                                          passes every request on; answers how many it refused
 //   exit
 #include <windows.h>
 #include <shellapi.h>
@@ -500,6 +505,86 @@ void cmd_untray(Json& j, const Args& a) {
   j.end_arr();
 }
 
+// Picks the frame as LoadImage does for the size, and reads its width from
+// the frame itself (a PNG's header or a bitmap's).
+void cmd_iconframe(Json& j, const Args& a) {
+  const int size = (int)number(a, "size");
+  HMODULE exe = LoadLibraryExW(a.at("path").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  if (!exe) throw std::string("LoadLibraryEx failed");
+  struct Unload {
+    HMODULE m;
+    ~Unload() { FreeLibrary(m); }
+  } unload{exe};
+  HRSRC group = FindResourceW(exe, L"MAINICON", RT_GROUP_ICON);
+  if (!group) throw std::string("no MAINICON");
+  auto* dir = (BYTE*)LockResource(LoadResource(exe, group));
+  const int id = LookupIconIdFromDirectoryEx(dir, TRUE, size, size, LR_DEFAULTCOLOR);
+  HRSRC frame = FindResourceW(exe, MAKEINTRESOURCEW(id), RT_ICON);
+  if (!frame) throw std::string("no frame for the size");
+  const BYTE* bits = (const BYTE*)LockResource(LoadResource(exe, frame));
+  const bool png = SizeofResource(exe, frame) > 24 && memcmp(bits, "\x89PNG", 4) == 0;
+  const long width = png ? (long)((bits[16] << 24) | (bits[17] << 16) | (bits[18] << 8) | bits[19])
+                         : ((const BITMAPINFOHEADER*)bits)->biWidth;
+  j.num("width", width).boolean("png", png).num("frames", ((const WORD*)dir)[2]);
+}
+
+// A stand-in for the shell's notification area at log-on: shell32 sends each
+// Shell_NotifyIcon request as WM_COPYDATA (dwData the NIM_ code) to the first
+// "Shell_TrayWnd" window it finds.
+HWND refusing_tray = nullptr;
+LONG refused_adds = 0;
+LONG adds_to_refuse = 0;
+
+HWND real_tray() {
+  HWND h = nullptr;
+  while ((h = FindWindowExW(nullptr, h, L"Shell_TrayWnd", nullptr)) != nullptr) {
+    if (h != refusing_tray) return h;
+  }
+  return nullptr;
+}
+
+LRESULT CALLBACK refusing_tray_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_COPYDATA) {
+    const auto* data = (const COPYDATASTRUCT*)lp;
+    if (data->dwData == NIM_ADD && InterlockedCompareExchange(&refused_adds, 0, 0) < adds_to_refuse) {
+      InterlockedIncrement(&refused_adds);
+      return FALSE;
+    }
+    HWND shell = real_tray();
+    return shell ? SendMessageW(shell, WM_COPYDATA, wp, lp) : FALSE;
+  }
+  return DefWindowProcW(h, msg, wp, lp);
+}
+
+DWORD WINAPI refusing_tray_thread(LPVOID ready) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = refusing_tray_proc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"Shell_TrayWnd";
+  RegisterClassW(&wc);
+  refusing_tray = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, L"Shell_TrayWnd", L"", WS_POPUP, 0, 0, 0, 0,
+                                  nullptr, nullptr, wc.hInstance, nullptr);
+  SetEvent((HANDLE)ready);
+  MSG m;
+  while (GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
+  return 0;
+}
+
+void cmd_refusingtray(Json& j, const Args& a) {
+  if (has(a, "refuse")) {
+    if (!refusing_tray) {
+      adds_to_refuse = (LONG)number(a, "refuse");
+      HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+      CloseHandle(CreateThread(nullptr, 0, refusing_tray_thread, ready, 0, nullptr));
+      WaitForSingleObject(ready, 5000);
+      CloseHandle(ready);
+    }
+    if (!refusing_tray) throw std::string("no window");
+  }
+  j.num("refused", InterlockedCompareExchange(&refused_adds, 0, 0))
+      .boolean("in_front", refusing_tray != nullptr && FindWindowExW(nullptr, nullptr, L"Shell_TrayWnd", nullptr) == refusing_tray);
+}
+
 template <typename Fn>
 Fn ntdll_fn(const char* name) {
   HMODULE nt = GetModuleHandleW(L"ntdll.dll");
@@ -654,6 +739,7 @@ int wmain() {
       {"extent", cmd_extent},
       {"xwindow", cmd_xwindow}, {"regmsg", cmd_regmsg},
       {"untray", cmd_untray}, {"guires", cmd_guires}, {"guard", cmd_guard},
+      {"iconframe", cmd_iconframe}, {"refusingtray", cmd_refusingtray},
   };
   std::string line;
   while (read_line(in, line)) {
