@@ -15,6 +15,9 @@ file(GLOB native_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/native/*_test
 add_executable(quenvar_tests ${native_tests})
 target_link_libraries(quenvar_tests PRIVATE quenvar_core GTest::gtest_main)
 gtest_discover_tests(quenvar_tests DISCOVERY_TIMEOUT 30)
+# What the end-to-end suites know of the program matches the program.
+add_test(NAME shared.constants_match
+  COMMAND ${Python3_EXECUTABLE} -B ${CMAKE_SOURCE_DIR}/tests/shared/constants_match.py)
 include(cmake/Skin.cmake)
 
 # The Windows programs, cross-built for both architectures: i686 is the

@@ -1,5 +1,6 @@
 #include "ui/message_form_win.h"
 
+#include "resources/control_ids.h"
 #include "resources/texts.h"
 #include "resources/window_classes.h"
 #include "ui/dpi_scale.h"
@@ -12,8 +13,10 @@
 namespace ui {
 namespace {
 
-constexpr int kTextId = 100;
-constexpr int kIconId = 101;
+constexpr int kTextId = control_ids::kBoxText;
+constexpr int kIconId = control_ids::kBoxIcon;
+// Enter presses OK only because the dialog manager sends IDOK.
+static_assert(control_ids::kBoxOk == IDOK);
 // At 96 dpi; above it they grow with the system's DPI.
 constexpr int kIconSize = 32;
 constexpr int kMessageFontHeight = 14;  // cell height, as the font is specified
@@ -93,11 +96,11 @@ bool MessageForm::build() {
   child(hwnd(), L"STATIC", L"", SS_OWNERDRAW, layout.icon, kIconId);
   // Owner-drawn so that only CR and LF break it; its window text stays the message.
   child(hwnd(), L"STATIC", text_.c_str(), SS_OWNERDRAW | SS_NOPREFIX, layout.text, kTextId);
-  return ok_.create(hwnd(), IDOK, texts::kOk, layout.button, font_.get());
+  return ok_.create(hwnd(), control_ids::kBoxOk, texts::kOk, layout.button, font_.get());
 }
 
 void MessageForm::drawItem(const DRAWITEMSTRUCT& item) {
-  if (item.CtlID == IDOK) {
+  if (item.CtlID == control_ids::kBoxOk) {
     ok_.draw(item, flatButton_);
     return;
   }

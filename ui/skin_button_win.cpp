@@ -2,12 +2,13 @@
 
 #include <string>
 
+#include "resources/window_messages.h"
 #include "win/handles_win.h"
 
 namespace ui {
 namespace {
 
-constexpr UINT_PTR kFadeTimer = 1;
+constexpr UINT_PTR kFadeTimer = timer_ids::kButtonFade;
 
 bool fadesBetween(ButtonState a, ButtonState b) {
   const auto calm = [](ButtonState s) { return s == ButtonState::Normal || s == ButtonState::Highlighted; };

@@ -1,6 +1,8 @@
 #include "ui/skin_form_win.h"
 
+#include "resources/control_ids.h"
 #include "resources/texts.h"
+#include "resources/window_messages.h"
 #include "ui/tray_icon_win.h"
 #include "win/application_win.h"
 #include "win/client_panel_win.h"
@@ -10,8 +12,8 @@
 namespace ui {
 namespace {
 
-constexpr int kFirstTitleButtonId = 201;
-constexpr UINT_PTR kCaptionFadeTimer = 1;
+constexpr int kFirstTitleButtonId = control_ids::kFirstTitleButton;
+constexpr UINT_PTR kCaptionFadeTimer = timer_ids::kCaptionFade;
 
 const wchar_t* buttonName(TitleButton kind, bool maximized) {
   switch (kind) {

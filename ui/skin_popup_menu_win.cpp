@@ -131,6 +131,8 @@ SkinPopupMenu::~SkinPopupMenu() {
   destroy();
 }
 
+bool SkinPopupMenu::isOpen() const { return openMenu == this; }
+
 void SkinPopupMenu::closeOpen() {
   if (openMenu != nullptr) openMenu->close();
 }

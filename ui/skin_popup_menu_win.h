@@ -69,6 +69,7 @@ class SkinPopupMenu final : public win::Window, private win::MessageHook {
   void popup(int x, int y, HWND monitorOf);
   void close();
 
+  bool isOpen() const;
   static void closeOpen();
   // A key message while a menu is open; true when the menu took it.
   bool takeKey(const MSG& msg);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "resources/window_classes.h"
+#include "resources/window_messages.h"
 #include "ui/skin_popup_menu_win.h"
 #include "ui/tray_tip.h"
 #include "win/application_win.h"
@@ -11,11 +12,11 @@ namespace ui {
 namespace {
 
 constexpr UINT kIconId = 1;
-constexpr UINT kCallbackMessage = WM_APP + 1;
-constexpr UINT_PTR kRetryAddTimer = 1;
+constexpr UINT kCallbackMessage = window_messages::kTrayCallback;
+constexpr UINT_PTR kRetryAddTimer = timer_ids::kTrayAddRetry;
 
 UINT taskbarCreatedMessage() {
-  static const UINT message = RegisterWindowMessageW(L"TaskbarCreated");
+  static const UINT message = RegisterWindowMessageW(window_messages::kTaskbarCreated);
   return message;
 }
 
@@ -149,7 +150,7 @@ void TrayIcon::openMenu(POINT at, HWND restoreFocus) {
 }
 
 void TrayIcon::onNotice(UINT notice, WPARAM wParam) {
-  const bool menuOpen = PopupMenu != nullptr && SkinPopupMenu::open() == PopupMenu;
+  const bool menuOpen = PopupMenu != nullptr && PopupMenu->isOpen();
   switch (notice) {
     case WM_RBUTTONDOWN: {
       POINT cursor;

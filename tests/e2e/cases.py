@@ -150,12 +150,6 @@ class FaultCase(SpineCase):
         wait_until(lambda: not self.tor_processes(), timeout, what="every TOR.EXE to end")
 
 
-BROWSER_UNCHANGED = "浏览器的代理设置没有改变。"
-
-
-RESTORED = "浏览器的代理设置已经恢复成启动代理之前的样子。"
-
-
 FRESH = {"ProxyEnable": 0}  # the user's setting every test starts from
 
 

@@ -1,7 +1,7 @@
 """What the end-to-end suites know of the program and of Windows, in one
-place: the program's window classes (resources/window_classes.h), control
-ids, texts (resources/texts.h) and measures, and the Win32 numbers the
-tests send."""
+place: the program's window classes, control ids, private messages and texts
+(resources/*.h, checked against them by tests/shared/constants_match.py),
+its measures, and the Win32 numbers the tests send."""
 
 # Window classes.
 APP_CLASS = "QuenvarApplication"
@@ -13,6 +13,7 @@ MENU_CLASS, ITEM_CLASS = "QuenvarPopupMenu", "QuenvarMenuItem"
 
 # Control ids: the main window's buttons and its title-bar buttons.
 START, STOP, EXIT = 101, 102, 103
+BOX_OK, BOX_TEXT = 1, 100
 SYSMENU, TO_TRAY, ROLL, MINIMISE, MAXIMISE, CLOSE = range(201, 207)
 TITLE_BUTTONS = {SYSMENU: "系统菜单", TO_TRAY: "最小化到系统托盘区", ROLL: "卷起",
                  MINIMISE: "最小化", MAXIMISE: "最大化", CLOSE: "关闭"}
@@ -21,11 +22,19 @@ TITLE_BUTTONS = {SYSMENU: "系统菜单", TO_TRAY: "最小化到系统托盘区"
 WIDTH, HEIGHT, TITLE, SIDE = 404, 265, 30, 7
 ROLLED = 37
 
+# The tray icon's notices come back as this message (WM_APP + 1).
+TRAY_CALLBACK = 0x8000 + 1
+
 # Texts.
 INFO, ERROR, OK = "信息", "错误", "确定"
 STARTED = "自动代理服务已经开启！"
 STOPPED = "自动代理服务已经停止！"
 REFUSED = "自动代理服务已经开启，不需要重新操作！"
+NOT_STARTED = "代理没有开启。"
+CLIENT_NOT_FOUND = "找不到 Tor 客户端 tor.exe。"
+LOOKED_IN = "已查找的位置："
+BROWSER_UNCHANGED = "浏览器的代理设置没有改变。"
+RESTORED = "浏览器的代理设置已经恢复成启动代理之前的样子。"
 ABOUT = ("\u3000\u3000Quenvar是基于Tor技术的一个Shell程序，\r"
          "您无需对浏览器进行任何设置即可以实现无限制地浏\r"
          "览互联网的内容！")

@@ -10,6 +10,7 @@ import unittest
 
 import constants
 from common import TIME_SCALE
+from constants import BOX_OK, BOX_TEXT
 from probe_link import ProbeError
 from session import Session, wait_until
 from wine_config import Config
@@ -108,11 +109,11 @@ class QuenvarCase(unittest.TestCase):
     def read_box(self, box):
         children = self.probe.call("children", hwnd=box["hwnd"])["children"]
         by_id = {c["id"]: c for c in children}
-        self.assertIn(100, by_id, f"message text control missing: {children}")
-        self.assertIn(1, by_id, f"OK button missing: {children}")
-        others = [c for c in children if c["id"] not in (1, 100)]
-        return {"caption": box["text"], "text": by_id[100]["text"], "label": by_id[100],
-                "button": by_id[1], "others": others, "children": children, "box": box}
+        self.assertIn(BOX_TEXT, by_id, f"message text control missing: {children}")
+        self.assertIn(BOX_OK, by_id, f"OK button missing: {children}")
+        others = [c for c in children if c["id"] not in (BOX_OK, BOX_TEXT)]
+        return {"caption": box["text"], "text": by_id[BOX_TEXT]["text"], "label": by_id[BOX_TEXT],
+                "button": by_id[BOX_OK], "others": others, "children": children, "box": box}
 
     def read_boxes(self, app):
         """The program's visible boxes, read, topmost first; a box that goes

@@ -8,14 +8,13 @@ import time
 import unittest
 
 from cases import FaultCase, SkinDamage
-from constants import (ENDSESSION_LOGOFF, ERROR, EXIT, HWND_BROADCAST, INFO, OK, PANEL_CLASS, REFUSED,
-                       SC_RESTORE, START, STARTED, STOP, STOPPED, WM_CLOSE, WM_SYSCOMMAND)
+from constants import (BROWSER_UNCHANGED, ENDSESSION_LOGOFF, ERROR, EXIT, HWND_BROADCAST, INFO, OK, PANEL_CLASS,
+                       REFUSED, RESTORED, SC_RESTORE, START, STARTED, STOP, STOPPED, WM_CLOSE, WM_SYSCOMMAND)
 from probe_link import Probe, ProbeError
 from relay_port import free_port
 from session import Session, wait_until
 
 # A stop that ended every client but one it was refused; the settings went back.
-RESTORED = "浏览器的代理设置已经恢复成启动代理之前的样子。"
 STUBBORN = "\r".join(["停止代理时出现了问题：", "有 1 个 tor.exe 进程无法结束。", RESTORED,
                        "请在任务管理器中结束 tor.exe。"])
 
@@ -92,7 +91,7 @@ class UnendableClient(FaultCase):
 
         # A second stop meets the same refusal and still answers; with the
         # user's setting already back, it leaves the proxy setting alone.
-        self.answer(app, STOP, STUBBORN.replace(RESTORED, "浏览器的代理设置没有改变。"), caption=ERROR)
+        self.answer(app, STOP, STUBBORN.replace(RESTORED, BROWSER_UNCHANGED), caption=ERROR)
         guarded.close()
         self.exit_by_button(app)
 

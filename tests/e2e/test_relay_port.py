@@ -8,13 +8,12 @@ import socket
 import time
 import unittest
 
-from constants import ABOUT, ENDSESSION_LOGOFF, ERROR, OK, START, STARTED, STOP, STOPPED
+from constants import (ABOUT, BROWSER_UNCHANGED, ENDSESSION_LOGOFF, ERROR, NOT_STARTED, OK, RESTORED, START, STARTED,
+                       STOP, STOPPED, TRAY_ABOUT, TRAY_ITEMS, TRAY_START)
 from relay_port import write_socks_play
 from session import wait_until
 from ui_case import UiCase
 
-RESTORED = "浏览器的代理设置已经恢复成启动代理之前的样子。"
-BROWSER_UNCHANGED = "浏览器的代理设置没有改变。"
 FRESH = {"ProxyEnable": 0}
 COMPANY = {"ProxyEnable": 1, "ProxyServer": "corp-proxy.example:8080", "ProxyOverride": "*.corp.example;<local>"}
 ELSEWHERE_KEY = r"Software\QuenvarElsewhere"
@@ -78,7 +77,7 @@ class LatePort(PortCase):
         time.sleep(1)
         self.screenshot("tray_tip_waiting.png")
         menu, _ = self.open_tray_menu(app)
-        self.choose(menu, "关于本系统")
+        self.choose(menu, TRAY_ITEMS[TRAY_ABOUT])
         about = self.wait_box(app, ABOUT)
         self.assertFalse(os.path.exists(os.path.join(app.folder, "accepted.txt")), "the port opened too soon")
         self.press_ok(about)
@@ -96,7 +95,7 @@ class LatePort(PortCase):
 class PortNeverAnswers(PortCase):
     def check_undone(self, app, says):
         box = self.error_box(app, timeout=40)
-        self.assertEqual(box["lines"][0], "代理没有开启。")
+        self.assertEqual(box["lines"][0], NOT_STARTED)
         self.assertIn(says, box["lines"])
         self.assertIn(self.windows_path(app.folder) + "\\tor.exe", box["lines"])
         self.assertEqual(box["lines"][-1], RESTORED)
@@ -137,7 +136,7 @@ class PortHeld(PortCase):
         app = self.launch()
         box = self.error_box(app)
         self.assertEqual(box["lines"], [
-            "代理没有开启。", f"端口 {self.relay()} 已被另一个程序占用，Tor 客户端无法使用它：",
+            NOT_STARTED, f"端口 {self.relay()} 已被另一个程序占用，Tor 客户端无法使用它：",
             "请关闭占用这个端口的程序（或在 in.reg 和 Tor 的配置中改用另一个端口），然后再启动代理。",
             BROWSER_UNCHANGED])
         self.assertEqual(self.relay_starts(app.folder), [])
@@ -165,7 +164,7 @@ class SwitchedMeansOnTheRelay(PortCase):
         app = self.s.start_app(folder)
         app.pid = wait_until(lambda: self._pid_of(app), 20, what="the program")
         box = self.error_box(app)
-        self.assertEqual(box["lines"][:3], ["代理没有开启。", "导入 in.reg 之后，浏览器的代理仍然没有指向 Tor：",
+        self.assertEqual(box["lines"][:3], [NOT_STARTED, "导入 in.reg 之后，浏览器的代理仍然没有指向 Tor：",
                                             self.windows_path(folder) + "\\in.reg"])
         self.assertEqual(self.proxy_settings(), COMPANY)
         self.assertEqual(self.tor_processes(), [])
@@ -202,7 +201,7 @@ class NeverEndsOn(PortCase):
         self.close_main(app)
         self.wait_box(app, STOPPED)
         menu, _ = self.open_tray_menu(app)
-        self.choose(menu, "启动代理")
+        self.choose(menu, TRAY_ITEMS[TRAY_START])
         refused, _ = self.wait_boxes(app, "代理没有开启。\r本程序正在退出（或系统正在注销），所以不再启动代理。",
                                          STOPPED)
         self.assertEqual(refused["caption"], ERROR)

@@ -5,7 +5,7 @@ import os
 import time
 import unittest
 
-from constants import (ABOUT, ERROR, INFO, OK, REFUSED, SC_MINIMIZE, STARTED, STOPPED, WM_SYSCOMMAND,
+from constants import (ABOUT, ERROR, INFO, OK, REFUSED, SC_MINIMIZE, STARTED, STOPPED, TRAY_CALLBACK, WM_SYSCOMMAND,
                        WS_EX_NOACTIVATE, WS_EX_TOPMOST, WS_MINIMIZE)
 from constants import TRAY_ITEMS as ITEMS
 from constants import (TRAY_ABOUT as ABOUT_ITEM, TRAY_EXIT as EXIT, TRAY_SHOW as SHOW, TRAY_START as START,
@@ -74,11 +74,11 @@ class TrayMenu(TrayCase):
         tor = [p["pid"] for p in self.tor_processes()]
         cases = [
             # item, box caption, box text
-            ("启动代理", ERROR, REFUSED),
-            ("停止代理", INFO, STOPPED),
-            ("停止代理", INFO, STOPPED),
-            ("关于本系统", INFO, ABOUT),
-            ("退出系统", INFO, STOPPED),
+            (ITEMS[START], ERROR, REFUSED),
+            (ITEMS[STOP], INFO, STOPPED),
+            (ITEMS[STOP], INFO, STOPPED),
+            (ITEMS[ABOUT_ITEM], INFO, ABOUT),
+            (ITEMS[EXIT], INFO, STOPPED),
         ]
         for n, (item, caption, text) in enumerate(cases):
             with self.subTest(f"{n}: {item}"):
@@ -90,7 +90,7 @@ class TrayMenu(TrayCase):
                 box = self.wait_box(app, text)
                 self.assertEqual(self.menus(app), [], "menu still open under the box")
                 self.assertEqual((box["caption"], box["button"]["text"]), (caption, OK))
-                if item == "启动代理":
+                if item == ITEMS[START]:
                     self.assertEqual([p["pid"] for p in self.tor_processes()], tor)
                     self.assertEqual(len(self.relay_starts(app.folder)), 1)
                 if text == STOPPED:
@@ -99,7 +99,7 @@ class TrayMenu(TrayCase):
                 if n == 2:
                     self.assertEqual(other.wait(10), 0, "the other relay copy was not ended")
                 self.press_ok(box)
-                if item == "退出系统":
+                if item == ITEMS[EXIT]:
                     self.assertEqual(self.wait_exit(app), 0)
                     self.assertEqual(self.tray_icons(), [])
                 else:
@@ -189,11 +189,11 @@ class TrayRestore(TrayCase):
 
         def show_item():
             menu, _ = self.open_tray_menu(app)
-            self.choose(menu, "显示窗口")
+            self.choose(menu, ITEMS[SHOW])
 
         cases = [
             # restored by, the application's minimise leaves it on the taskbar
-            ("显示窗口", show_item, False),
+            (ITEMS[SHOW], show_item, False),
             ("double-click on the icon", double_click, True),
             ("double-click on the taskbar-minimised program's icon", double_click, True),
         ]
@@ -236,7 +236,7 @@ class TrayRestore(TrayCase):
         self.probe.call("post", hwnd=owner, msg=created)
         wait_until(lambda: len(self.tray_icons()) == 1, 5, what="the icon back")
         menu, _ = self.open_tray_menu(app)
-        self.choose(menu, "退出系统")
+        self.choose(menu, ITEMS[EXIT])
         self.press_ok(self.wait_box(app, STOPPED))
         self.assertEqual(self.wait_exit(app), 0)
         self.assertEqual(self.tray_icons(), [])
@@ -246,12 +246,11 @@ class TrayRestore(TrayCase):
 class TrayKeyboard(TrayCase):
     """The icon's notices as the shell sends them with NOTIFYICON_VERSION_4:
     the event in the low word of lParam, the icon's place in wParam."""
-    CALLBACK = 0x8000 + 1  # WM_APP + 1
     WM_CONTEXTMENU, WM_LBUTTONUP, WM_RBUTTONDBLCLK = 0x007B, 0x0202, 0x0206
     NIN_SELECT, NIN_KEYSELECT = 0x0400, 0x0401
 
     def notice(self, owner, event, at=(0, 0)):
-        self.probe.call("post", hwnd=owner, msg=self.CALLBACK, wparam=(at[1] << 16) | at[0],
+        self.probe.call("post", hwnd=owner, msg=TRAY_CALLBACK, wparam=(at[1] << 16) | at[0],
                         lparam=(1 << 16) | event)
 
     def test_keyboard_reaches_the_window_and_the_menu_through_the_icon(self):
@@ -346,7 +345,7 @@ class TrayAtLogOn(TrayCase):
         self.wait_boxes_gone(app)
         # The icon is the program's, and works.
         menu, _ = self.open_tray_menu(app)
-        self.choose(menu, "退出系统")
+        self.choose(menu, ITEMS[EXIT])
         self.press_ok(self.wait_box(app, STOPPED))
         self.assertEqual(self.wait_exit(app), 0)
         self.assertEqual(self.tray_icons(), [])

@@ -8,8 +8,9 @@ import shutil
 import time
 import unittest
 
-from cases import BROWSER_UNCHANGED, EVIL, FRESH, RESTORED, TrustCase, reg_script
-from constants import ENDSESSION_LOGOFF, START, STARTED, STOP, STOPPED
+from cases import EVIL, FRESH, TrustCase, reg_script
+from constants import (BROWSER_UNCHANGED, CLIENT_NOT_FOUND, ENDSESSION_LOGOFF, LOOKED_IN, NOT_STARTED, RESTORED,
+                       START, STARTED, STOP, STOPPED)
 from relay_port import write_socks_play
 from session import wait_until
 
@@ -28,7 +29,7 @@ class BrokenHelpers(TrustCase):
         app.pid = wait_until(lambda: self._pid_of(app), 20, what="the program")
 
         box = self.error_box(app)
-        self.assertEqual(box["lines"][0], "代理没有开启。")
+        self.assertEqual(box["lines"][0], NOT_STARTED)
         for line in says(self.windows_path(folder) + "\\"):
             self.assertIn(line, box["lines"])
         self.assertEqual(box["lines"][-1], BROWSER_UNCHANGED)
@@ -65,7 +66,7 @@ class BrokenHelpers(TrustCase):
             self.write(os.path.join(folder, "tor.exe"), b"")
 
         def not_found(where):
-            return ["找不到 Tor 客户端 tor.exe。", "已查找的位置：", where,
+            return [CLIENT_NOT_FOUND, LOOKED_IN, where,
                     "以及系统搜索路径（PATH）中的各个文件夹。",
                     "请把 tor.exe 放到本程序所在的文件夹，然后再启动代理。"]
 
@@ -89,7 +90,7 @@ class BrokenHelpers(TrustCase):
             self.write(os.path.join(folder, "in.reg"), "ProxyEnable=1\r\nwhatever\r\n")
 
         def not_found(where):
-            return ["找不到注册表脚本 in.reg。", "已查找的位置：", where,
+            return ["找不到注册表脚本 in.reg。", LOOKED_IN, where,
                     "请把随本程序发布的 in.reg 放回本程序所在的文件夹，然后再启动代理。"]
 
         def no_script(where):
@@ -110,7 +111,7 @@ class ClientEndsAtOnce(TrustCase):
         app = self.s.start_app(folder)
         app.pid = wait_until(lambda: self._pid_of(app), 20, what="the program")
         box = self.error_box(app)
-        self.assertEqual(box["lines"][:3], ["代理没有开启。",
+        self.assertEqual(box["lines"][:3], [NOT_STARTED,
                                             f"Tor 客户端还没有在 127.0.0.1:{self.s.socks_port} 上应答就退出了（退出代码 3）：",
                                             self.windows_path(folder) + "\\tor.exe"])
         self.assertEqual(box["lines"][-1], RESTORED)
@@ -138,7 +139,7 @@ class HelperPlaces(TrustCase):
         app.pid = wait_until(lambda: self._pid_of(app), 20, what="the program")
 
         box = self.error_box(app)
-        self.assertIn("找不到 Tor 客户端 tor.exe。", box["lines"])
+        self.assertIn(CLIENT_NOT_FOUND, box["lines"])
         self.assertUntouched(cwd)
         self.dismiss(app, box)
 
@@ -165,7 +166,7 @@ class HelperPlaces(TrustCase):
     def test_program_named_tor_exe_neither_starts_nor_ends_itself(self):
         app = self.launch(exe="tor.exe", with_tor=False)
         box = self.error_box(app)
-        self.assertIn("找不到 Tor 客户端 tor.exe。", box["lines"])
+        self.assertIn(CLIENT_NOT_FOUND, box["lines"])
         time.sleep(1)
         self.assertEqual([p["pid"] for p in self.tor_processes()], [app.pid])
         self.dismiss(app, box)

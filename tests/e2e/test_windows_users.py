@@ -9,8 +9,8 @@ import shutil
 import threading
 
 import prefix
-from cases import RESTORED, TrustCase
-from constants import STOP, STOPPED
+from cases import TrustCase
+from constants import CLIENT_NOT_FOUND, NOT_STARTED, RESTORED, STARTED, STOP, STOPPED
 from relay_port import free_port, write_socks_play
 from session import wait_until
 
@@ -77,7 +77,7 @@ class UsersSettingOnEveryPath(TrustCase):
         self.set_user_proxy(COMPANY)
         app = self.launch(with_tor=False)
         box = self.error_box(app)
-        self.assertIn("找不到 Tor 客户端 tor.exe。", box["lines"])
+        self.assertIn(CLIENT_NOT_FOUND, box["lines"])
         self.dismiss(app, box)
         self.close_main(app)
         self.finish(app)  # the stop is confirmed, not reported as trouble
@@ -143,7 +143,7 @@ class ClientAsProgram(TrustCase):
                 write_socks_play(client_folder, self.s.socks_port)
                 app = self.s.start_app(folder)
                 app.pid = wait_until(lambda: self._pid_of(app), 20, what="the program")
-                box = self.wait_box(app, "自动代理服务已经开启！")
+                box = self.wait_box(app, STARTED)
                 self.assertRelayOn()
                 starts = self.relay_starts(client_folder)
                 self.assertEqual(len(starts), 1)
@@ -159,7 +159,7 @@ class ClientAsProgram(TrustCase):
         write_socks_play(folder, self.s.socks_port)
         app = self.s.start_app(folder)
         app.pid = wait_until(lambda: self._pid_of(app), 20, what="the program")
-        box = self.wait_box(app, "自动代理服务已经开启！")
+        box = self.wait_box(app, STARTED)
         starts = wait_until(lambda: self.relay_starts(folder), 5, what="the client's record")
         self.assertEqual(starts[0]["console-window"], "0", starts)
         others = [w for w in self.windows(visible=True) if w["pid"] != app.pid
@@ -180,7 +180,7 @@ class ClientAsProgram(TrustCase):
         app.pid = wait_until(lambda: self._pid_of(app), 20, what="the program")
         box = self.error_box(app)
         self.assertEqual(box["lines"][:4], [
-            "代理没有开启。", "Tor 客户端无法启动：找不到它需要的 DLL（状态代码 0xC0000135）：",
+            NOT_STARTED, "Tor 客户端无法启动：找不到它需要的 DLL（状态代码 0xC0000135）：",
             self.windows_path(bundle) + "\\tor.exe",
             "请把 Tor 客户端的整个文件夹（tor.exe 连同它旁边的所有 DLL）放到本程序旁边，命名为 tor，然后再启动代理。"])
         self.assertEqual(box["lines"][-1], RESTORED)
