@@ -41,9 +41,8 @@ void TFrmProxy::build() {
   // wait for the start box's message loop, when the skin and controls are there.
   trayIcon_.setIcon(application.smallIcon());
   trayIcon_.setHint(texts::kProgramCaption);
-  trayIcon_.MinimizedOnStart = true;
-  trayIcon_.PopupMenu = &trayMenu_;
-  trayIcon_.Form = hwnd();
+  trayIcon_.menu = &trayMenu_;
+  trayIcon_.form = hwnd();
   trayIcon_.loaded();
 
   // The skin is in place before the client size is applied; without it the
@@ -56,7 +55,7 @@ void TFrmProxy::build() {
   createControls();
 
   createTrayMenu();
-  messageBox_.SkinData = &skinForm_.painter();
+  messageBox_.frame = &skinForm_.painter();
   application.setMinimizeListener(&trayIcon_);
   application.lifecycle().setStoppingForm(this);
 
@@ -86,7 +85,7 @@ void TFrmProxy::createControls() {
   client_.create(window_classes::kClientPanel, hwnd(), {inside.left, inside.top, inside.right, inside.bottom});
   client_.setBackground(
       [this](HDC dc, const RECT& area) { skinForm_.painter().paintClient(dc, area); });
-  skinForm_.TrayIcon = &trayIcon_;
+  skinForm_.trayIcon = &trayIcon_;
   skinForm_.attach(*this, client_);
 
   const bool skinned = skinData_.loaded();
@@ -103,7 +102,7 @@ void TFrmProxy::createControls() {
   // Created in tab order, which is the order Tab walks them.
   for (const auto& design : design::buttonsInTabOrder()) {
     ui::SkinButton& created = button(design.command);
-    created.FadeMs = buttonPainter_->fadeMs();
+    created.fadeMs = buttonPainter_->fadeMs();
     created.create(client_.hwnd(), design.id, design.caption,
                    design::buttonBounds(design, skinButtonHeight, textHeight), buttonFont_.get());
   }
@@ -113,8 +112,8 @@ void TFrmProxy::createTrayMenu() {
   for (std::size_t i = 0; i < trayItems_.size(); ++i) {
     const design::TrayItemDesign& item = design::kTrayItems[i];
     trayItems_[i] = {item.caption, item.shortcutText, nullptr};
-    if (const auto command = item.command) trayItems_[i].OnClick = [this, command] { perform(*command); };
-    trayMenu_.Items.push_back(&trayItems_[i]);
+    if (const auto command = item.command) trayItems_[i].onClick = [this, command] { perform(*command); };
+    trayMenu_.items.push_back(&trayItems_[i]);
   }
 }
 

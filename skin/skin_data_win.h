@@ -8,9 +8,7 @@
 
 #include "skin/skin.h"
 #include "skin/skin_painters_win.h"
-#include "ui/frame_painter_win.h"
-#include "ui/skin_button_win.h"
-#include "ui/skin_popup_menu_win.h"
+#include "ui/painters_win.h"
 #include "win/handles_win.h"
 
 namespace skin {

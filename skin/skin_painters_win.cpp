@@ -34,7 +34,7 @@ ui::FrameMetrics SkinFramePainter::metrics() const { return frameMetrics(skin_);
 
 int SkinFramePainter::minWindowWidth() const { return skin::minWindowWidth(skin_); }
 
-std::array<std::optional<win::Rect>, 6> SkinFramePainter::titleButtonRects(int windowWidth,
+ui::TitleButtonRects SkinFramePainter::titleButtonRects(int windowWidth,
                                                                       std::span<const ui::TitleButton> offered) const {
   return skin::titleButtonRects(skin_, windowWidth, offered);
 }

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "skin/skin.h"
-#include "ui/frame_painter_win.h"
-#include "ui/skin_button_win.h"
-#include "ui/skin_popup_menu_win.h"
+#include "ui/painters_win.h"
+#include "win/handles_win.h"
 
 namespace skin {
 
@@ -14,7 +13,7 @@ class SkinFramePainter final : public ui::FramePainter {
   SkinFramePainter(const Skin& skin, const SkinPictures& pictures);
   ui::FrameMetrics metrics() const override;
   int minWindowWidth() const override;
-  std::array<std::optional<win::Rect>, 6> titleButtonRects(int windowWidth,
+  ui::TitleButtonRects titleButtonRects(int windowWidth,
                                                        std::span<const ui::TitleButton> offered) const override;
   win::Rect captionRect(int windowWidth, std::span<const ui::TitleButton> offered) const override;
   HRGN windowRegion(int width, int height) const override;

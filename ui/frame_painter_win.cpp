@@ -53,10 +53,10 @@ void drawCommandGlyph(HDC dc, const RECT& box, TitleButton button, bool maximize
   }
 }
 
-std::array<std::optional<win::Rect>, 6> FramePainter::titleButtonRects(int windowWidth,
+TitleButtonRects FramePainter::titleButtonRects(int windowWidth,
                                                                   std::span<const TitleButton> offered) const {
   const FrameMetrics m = metrics();
-  std::array<std::optional<win::Rect>, 6> rects;
+  TitleButtonRects rects;
   int right = windowWidth - m.rightMargin;
   for (auto it = offered.rbegin(); it != offered.rend(); ++it) {
     int left = right - m.buttonSize;

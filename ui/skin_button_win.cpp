@@ -82,20 +82,20 @@ bool SkinButton::pointerInside(LPARAM lParam) const {
 void SkinButton::setPressed(bool pressed) { SendMessageW(hwnd_, BM_SETSTATE, pressed ? TRUE : FALSE, 0); }
 
 LRESULT SkinButton::handle(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (MouseOnly) {
+  if (mouseOnly) {
     // The system button's own press would take the focus from the form's
     // controls; this one tracks the press itself.
     switch (message) {
       case WM_LBUTTONDOWN:
-        if (OnPress) {
-          OnPress();
+        if (onPress) {
+          onPress();
           return 0;
         }
         [[fallthrough]];
       case WM_LBUTTONDBLCLK:
         // A quick second click is a click of its own; the system-menu button
-        // (OnPress) keeps its double-click notice.
-        if (OnPress) break;
+        // (onPress) keeps its double-click notice.
+        if (onPress) break;
         tracking_ = true;
         SetCapture(hwnd_);
         setPressed(true);
@@ -156,8 +156,8 @@ LRESULT SkinButton::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       break;
     case WM_LBUTTONDOWN:
-      if (OnPress) {
-        OnPress();
+      if (onPress) {
+        onPress();
         return 0;
       }
       break;
@@ -183,7 +183,7 @@ LRESULT SkinButton::handle(UINT message, WPARAM wParam, LPARAM lParam) {
 ButtonState SkinButton::state(const DRAWITEMSTRUCT& item) const {
   if (item.itemState & ODS_DISABLED) return ButtonState::Disabled;
   if (item.itemState & ODS_SELECTED) return ButtonState::Pressed;
-  if (hot_ || (!MouseOnly && (item.itemState & ODS_FOCUS))) return ButtonState::Highlighted;
+  if (hot_ || (!mouseOnly && (item.itemState & ODS_FOCUS))) return ButtonState::Highlighted;
   return ButtonState::Normal;
 }
 
@@ -194,7 +194,7 @@ void SkinButton::draw(const DRAWITEMSTRUCT& item, const ButtonPainter& painter) 
 
 void SkinButton::startFade(ButtonState from) {
   fadeFrom_ = from;
-  fade_.start(GetTickCount(), FadeMs);
+  fade_.start(GetTickCount(), fadeMs);
   SetTimer(hwnd_, kFadeTimer, kFadeFrameMs, nullptr);
 }
 
@@ -205,7 +205,7 @@ double SkinButton::fadeProgress() const {
 void SkinButton::drawFading(const DRAWITEMSTRUCT& item, const FacePaint& paint) {
   const ButtonState now = state(item);
   if (now != shown_) {
-    if (FadeMs > 0 && fadesBetween(shown_, now)) {
+    if (fadeMs > 0 && fadesBetween(shown_, now)) {
       startFade(shown_);
     } else {
       fade_.stop();

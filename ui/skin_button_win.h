@@ -6,12 +6,11 @@
 #include <string>
 
 #include "ui/fade_clock.h"
+#include "ui/painters_win.h"
 #include "win/geometry.h"
 
 namespace ui {
 
-class ButtonPainter;
-enum class ButtonState { Normal, Highlighted, Pressed, Disabled };
 
 // A push button: a real BUTTON child window, owner-drawn, that highlights under
 // the pointer and with the focus, and clicks at once on Enter.
@@ -29,19 +28,19 @@ class SkinButton {
   void draw(const DRAWITEMSTRUCT& item, const ButtonPainter& painter);
   ButtonState state(const DRAWITEMSTRUCT& item) const;
   // Draws the face with `paint`, cross-fading between the normal and the
-  // highlighted look for FadeMs after a change.
+  // highlighted look for fadeMs after a change.
   using FacePaint = std::function<void(HDC, const RECT&, ButtonState)>;
   void drawFading(const DRAWITEMSTRUCT& item, const FacePaint& paint);
 
   // The skin's effect time; 0 switches looks at once.
-  int FadeMs = 0;
+  int fadeMs = 0;
 
   // When set, a left press acts at once instead of starting a click.
-  std::function<void()> OnPress;
+  std::function<void()> onPress;
 
   // A title-bar button: answers the mouse alone, never takes the keyboard
   // focus, and highlights only under the pointer. Set before create().
-  bool MouseOnly = false;
+  bool mouseOnly = false;
 
  private:
   static LRESULT CALLBACK subclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -62,18 +61,6 @@ class SkinButton {
   ButtonState shown_ = ButtonState::Normal;
   ButtonState fadeFrom_ = ButtonState::Normal;
   FadeClock fade_;
-};
-
-// Draws a button's face in one of its states.
-class ButtonPainter {
- public:
-  using State = ButtonState;
-  virtual void paint(HDC dc, const RECT& bounds, State state, const wchar_t* caption, HFONT font) const = 0;
-  // How long a button fades between its normal and highlighted looks.
-  virtual int fadeMs() const { return 0; }
-
- protected:
-  ~ButtonPainter() = default;
 };
 
 // The look without a skin: a framed face in the system's colours.

@@ -76,4 +76,24 @@ void WindowShape::restoreFromMenu() {
   }
 }
 
+namespace {
+
+constexpr bool inButtonOrder() {
+  for (std::size_t i = 0; i < kTitleButtons.size(); ++i) {
+    if (static_cast<std::size_t>(kTitleButtons[i].button) != i) return false;
+  }
+  return true;
+}
+static_assert(inButtonOrder(), "kTitleButtons is indexed by TitleButton");
+
+}  // namespace
+
+TitleButton symbolOf(FrameCommand command) {
+  if (command == FrameCommand::Restore) return TitleButton::Maximize;
+  for (const auto& b : kTitleButtons) {
+    if (b.command == command) return b.button;
+  }
+  return TitleButton::Close;
+}
+
 }  // namespace ui

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "resources/texts.h"
 #include "win/geometry.h"
 
 namespace ui {
@@ -24,6 +28,29 @@ enum class TitleButton { SystemMenu, MinimizeToTray, RollUp, Minimize, Maximize,
 std::vector<TitleButton> offeredButtons(BorderIcons icons);
 
 enum class FrameCommand { None, Minimize, Maximize, Restore, RollUp, MinimizeToTray, Close, SystemMenu };
+
+// Each title-bar button with what it does and the name a screen reader reads,
+// in TitleButton order. A maximised window's maximise button restores, under
+// the name kRestoreButton.
+struct TitleButtonDesign {
+  TitleButton button;
+  FrameCommand command;
+  const wchar_t* name;
+};
+inline constexpr std::array<TitleButtonDesign, 6> kTitleButtons{{
+    {TitleButton::SystemMenu, FrameCommand::SystemMenu, texts::kSystemMenuButton},
+    {TitleButton::MinimizeToTray, FrameCommand::MinimizeToTray, texts::kMinimizeToTrayButton},
+    {TitleButton::RollUp, FrameCommand::RollUp, texts::kRollUpButton},
+    {TitleButton::Minimize, FrameCommand::Minimize, texts::kMinimizeButton},
+    {TitleButton::Maximize, FrameCommand::Maximize, texts::kMaximizeButton},
+    {TitleButton::Close, FrameCommand::Close, texts::kCloseButton},
+}};
+inline constexpr std::size_t kTitleButtonCount = kTitleButtons.size();
+// Where each title-bar button goes, by TitleButton; none where not offered.
+using TitleButtonRects = std::array<std::optional<win::Rect>, kTitleButtonCount>;
+
+// The title-bar button whose symbol stands for a command in the system menu.
+TitleButton symbolOf(FrameCommand command);
 
 struct ShapeState {
   bool maximized = false;

@@ -12,41 +12,15 @@
 namespace ui {
 namespace {
 
+// The frame offers every command.
+constexpr BorderIcons kBorderIcons = biSystemMenu | biMinimize | biMaximize | biRollUp | biMinimizeToTray;
+
 constexpr int kFirstTitleButtonId = control_ids::kFirstTitleButton;
 constexpr UINT_PTR kCaptionFadeTimer = timer_ids::kCaptionFade;
 
 const wchar_t* buttonName(TitleButton kind, bool maximized) {
-  switch (kind) {
-    case TitleButton::SystemMenu:
-      return texts::kSystemMenuButton;
-    case TitleButton::MinimizeToTray:
-      return texts::kMinimizeToTrayButton;
-    case TitleButton::RollUp:
-      return texts::kRollUpButton;
-    case TitleButton::Minimize:
-      return texts::kMinimizeButton;
-    case TitleButton::Maximize:
-      return maximized ? texts::kRestoreButton : texts::kMaximizeButton;
-    case TitleButton::Close:
-    default:
-      return texts::kCloseButton;
-  }
-}
-
-TitleButton glyphOf(FrameCommand command) {
-  switch (command) {
-    case FrameCommand::Minimize:
-      return TitleButton::Minimize;
-    case FrameCommand::Maximize:
-    case FrameCommand::Restore:
-      return TitleButton::Maximize;
-    case FrameCommand::RollUp:
-      return TitleButton::RollUp;
-    case FrameCommand::MinimizeToTray:
-      return TitleButton::MinimizeToTray;
-    default:
-      return TitleButton::Close;
-  }
+  if (maximized && kind == TitleButton::Maximize) return texts::kRestoreButton;
+  return kTitleButtons[static_cast<std::size_t>(kind)].name;
 }
 
 }  // namespace
@@ -72,15 +46,15 @@ void SkinForm::attach(win::Form& form, win::ClientPanel& panel) {
   shape_.emplace(win::Rect{bounds.left, bounds.top, bounds.right, bounds.bottom},
                  rolledUpHeight(painter().metrics()));
   int id = kFirstTitleButtonId;
-  for (TitleButton kind : offeredButtons(BorderIcons)) {
+  for (TitleButton kind : offeredButtons(kBorderIcons)) {
     auto button = std::make_unique<SkinButton>();
-    button->MouseOnly = true;
+    button->mouseOnly = true;
     button->create(hwnd(), id++, buttonName(kind, false), {}, nullptr, false);
-    button->FadeMs = painter().fadeMs();
+    button->fadeMs = painter().fadeMs();
     if (kind == TitleButton::SystemMenu) {
       // A press opens the menu below the button at once.
       SkinButton* self = button.get();
-      button->OnPress = [this, self] {
+      button->onPress = [this, self] {
         RECT r;
         GetWindowRect(self->hwnd(), &r);
         openSystemMenu(r.left, r.bottom);
@@ -94,7 +68,7 @@ void SkinForm::attach(win::Form& form, win::ClientPanel& panel) {
 RECT SkinForm::captionArea() const {
   RECT client;
   GetClientRect(hwnd(), &client);
-  const auto offered = offeredButtons(BorderIcons);
+  const auto offered = offeredButtons(kBorderIcons);
   const win::Rect r = painter().captionRect(client.right, offered);
   return {r.left, r.top, r.right, r.bottom};
 }
@@ -104,7 +78,7 @@ void SkinForm::layout() {
   RECT client;
   GetClientRect(hwnd(), &client);
   const bool maximized = shapeState().maximized;
-  const auto offered = offeredButtons(BorderIcons);
+  const auto offered = offeredButtons(kBorderIcons);
   const auto rects = painter().titleButtonRects(client.right, offered);
   for (const auto& b : buttons_) {
     if (const auto& r = rects[static_cast<std::size_t>(b.kind)]) {
@@ -151,21 +125,8 @@ void SkinForm::applyShape() {
 }
 
 FrameCommand SkinForm::commandOf(TitleButton kind) const {
-  switch (kind) {
-    case TitleButton::SystemMenu:
-      return FrameCommand::SystemMenu;
-    case TitleButton::MinimizeToTray:
-      return FrameCommand::MinimizeToTray;
-    case TitleButton::RollUp:
-      return FrameCommand::RollUp;
-    case TitleButton::Minimize:
-      return FrameCommand::Minimize;
-    case TitleButton::Maximize:
-      return maximizeButtonCommand(shapeState());
-    case TitleButton::Close:
-    default:
-      return FrameCommand::Close;
-  }
+  if (kind == TitleButton::Maximize) return maximizeButtonCommand(shapeState());
+  return kTitleButtons[static_cast<std::size_t>(kind)].command;
 }
 
 void SkinForm::execute(FrameCommand command, bool fromMenu) {
@@ -193,8 +154,8 @@ void SkinForm::execute(FrameCommand command, bool fromMenu) {
     case FrameCommand::Minimize:
     case FrameCommand::MinimizeToTray:
       // Every minimise goes to the tray.
-      if (TrayIcon != nullptr && (AlwaysMinimizeToTray || command == FrameCommand::MinimizeToTray)) {
-        TrayIcon->minimizeToTrayCommand();
+      if (trayIcon != nullptr) {
+        trayIcon->minimizeToTrayCommand();
       } else {
         win::application().minimize();
       }
@@ -213,20 +174,20 @@ void SkinForm::execute(FrameCommand command, bool fromMenu) {
 
 void SkinForm::openSystemMenu(int x, int y) {
   systemMenuItems_.clear();
-  const auto entries = systemMenu(BorderIcons, shapeState());
+  const auto entries = systemMenu(kBorderIcons, shapeState());
   systemMenuItems_.reserve(entries.size());
   for (const auto& entry : entries) {
     const FrameCommand command = entry.command;
     MenuItem item{entry.caption, entry.shortcut, nullptr, 0};
     if (command != FrameCommand::None) {
-      item.OnClick = [this, command] { execute(command, true); };
-      item.Glyph = static_cast<int>(glyphOf(command)) + 1;
-      if (command == FrameCommand::Restore) item.Glyph = -item.Glyph;  // the restore symbol
+      item.onClick = [this, command] { execute(command, true); };
+      item.glyph = static_cast<int>(symbolOf(command)) + 1;
+      if (command == FrameCommand::Restore) item.glyph = -item.glyph;  // the restore symbol
     }
     systemMenuItems_.push_back(std::move(item));
   }
-  systemMenu_.Items.clear();
-  for (auto& item : systemMenuItems_) systemMenu_.Items.push_back(&item);
+  systemMenu_.items.clear();
+  for (auto& item : systemMenuItems_) systemMenu_.items.push_back(&item);
   systemMenu_.popup(x, y, hwnd());
 }
 

@@ -31,9 +31,8 @@ class SkinForm {
   SkinForm(const SkinForm&) = delete;
   SkinForm& operator=(const SkinForm&) = delete;
 
-  BorderIcons BorderIcons = biSystemMenu | biMinimize | biMaximize | biRollUp | biMinimizeToTray;
-  TrayIcon* TrayIcon = nullptr;
-  bool AlwaysMinimizeToTray = true;
+  // Every minimise command goes here when set.
+  TrayIcon* trayIcon = nullptr;
 
   void setPainters(const FramePainter* frame, const MenuPainter* menu);
   const FramePainter& painter() const { return painter_ != nullptr ? *painter_ : plain_; }

@@ -5,7 +5,7 @@
 namespace ui {
 
 void SkinMessage::show(std::wstring_view text, MessageKind kind) {
-  MessageForm box(text, kind, SkinData);
+  MessageForm box(text, kind, frame);
   box.showModal();
 }
 

@@ -12,7 +12,7 @@ enum class MessageKind : unsigned char { Error, Information };
 class SkinMessage {
  public:
   // The frame, caption bar and background come from here; plain without.
-  const FramePainter* SkinData = nullptr;
+  const FramePainter* frame = nullptr;
 
   // Returns once the box is dismissed, by OK or by the program ending.
   void show(std::wstring_view text, MessageKind kind);

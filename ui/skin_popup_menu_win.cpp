@@ -31,7 +31,7 @@ SkinPopupMenu* openMenu = nullptr;
 std::vector<MenuEntry> entriesOf(const std::vector<MenuItem*>& items) {
   std::vector<MenuEntry> entries;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    entries.push_back({items[i]->Caption, items[i]->ShortCutText, static_cast<int>(i)});
+    entries.push_back({items[i]->caption, items[i]->shortcutText, static_cast<int>(i)});
   }
   return entries;
 }
@@ -140,7 +140,7 @@ void SkinPopupMenu::closeOpen() {
 void SkinPopupMenu::popup(int x, int y, HWND monitorOf) {
   closeOpen();
   const MenuPainter& painter = painter_ != nullptr ? *painter_ : plain_;
-  model_ = std::make_unique<MenuModel>(entriesOf(Items));
+  model_ = std::make_unique<MenuModel>(entriesOf(items));
   model_->open();
 
   if (hwnd() == nullptr) {
@@ -184,7 +184,7 @@ void SkinPopupMenu::paintItem(int index, HDC dc, const RECT& bounds) const {
   if (!model_ || index < 0 || index >= static_cast<int>(model_->entries().size())) return;
   const MenuPainter& painter = painter_ != nullptr ? *painter_ : plain_;
   painter.paintItem(dc, bounds, model_->entries()[static_cast<std::size_t>(index)],
-                    Items[static_cast<std::size_t>(index)]->Glyph, index == model_->highlighted());
+                    items[static_cast<std::size_t>(index)]->glyph, index == model_->highlighted());
 }
 
 void SkinPopupMenu::redrawItems() {
@@ -202,8 +202,8 @@ void SkinPopupMenu::release(int index) {
 void SkinPopupMenu::choose(int index) {
   // The menu is gone before the item's handler runs.
   close();
-  MenuItem* item = Items[static_cast<std::size_t>(index)];
-  if (item->OnClick) item->OnClick();
+  MenuItem* item = items[static_cast<std::size_t>(index)];
+  if (item->onClick) item->onClick();
 }
 
 bool SkinPopupMenu::preTranslate(const MSG& msg) {
@@ -248,7 +248,7 @@ bool SkinPopupMenu::takeKey(const MSG& msg) {
       break;
     case MenuModel::Outcome::Close:
       close();
-      if (OnCancel) OnCancel();
+      if (onCancel) onCancel();
       break;
     case MenuModel::Outcome::Nothing:
     default:

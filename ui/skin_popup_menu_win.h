@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ui/menu_model.h"
+#include "ui/painters_win.h"
 #include "win/application_win.h"
 #include "win/handles_win.h"
 #include "win/window_win.h"
@@ -16,22 +17,10 @@ namespace ui {
 
 // One entry of a menu, as the form declares it.
 struct MenuItem {
-  std::wstring Caption;
-  std::wstring ShortCutText;  // shown only; no key is bound to it
-  std::function<void()> OnClick;
-  int Glyph = 0;  // a small symbol drawn at the left; 0 for none
-};
-
-// Draws a popup menu's frame and items.
-class MenuPainter {
- public:
-  virtual MenuMetrics metrics() const = 0;
-  virtual HFONT font() const = 0;
-  virtual void paintFrame(HDC dc, const RECT& bounds) const = 0;
-  virtual void paintItem(HDC dc, const RECT& bounds, const MenuEntry& entry, int glyph, bool highlighted) const = 0;
-
- protected:
-  ~MenuPainter() = default;
+  std::wstring caption;
+  std::wstring shortcutText;  // shown only; no key is bound to it
+  std::function<void()> onClick;
+  int glyph = 0;  // a small symbol drawn at the left; 0 for none
 };
 
 // The look without a skin: the system's menu colours.
@@ -47,10 +36,6 @@ class PlainMenuPainter final : public MenuPainter {
   win::Font font_;
 };
 
-// An item's command symbol at its left: `glyph` is a TitleButton plus one,
-// negative for the restore symbol.
-void drawMenuGlyph(HDC dc, const RECT& item, int glyph, COLORREF colour);
-
 // A popup menu of our own: a topmost window that never takes the activation,
 // with one child window per item carrying the item's caption. At most one
 // is open at a time; while open it hooks the application's loop for its keys.
@@ -59,9 +44,9 @@ class SkinPopupMenu final : public win::Window, private win::MessageHook {
   explicit SkinPopupMenu(const MenuPainter* painter = nullptr);
   ~SkinPopupMenu() override;
 
-  std::vector<MenuItem*> Items;
+  std::vector<MenuItem*> items;
   // Runs when the user dismisses the menu with Escape.
-  std::function<void()> OnCancel;
+  std::function<void()> onCancel;
   void setPainter(const MenuPainter* painter) { painter_ = painter; }
 
   // Opens at (x, y) in the work area of `monitorOf`'s nearest monitor,

@@ -42,11 +42,10 @@ void TrayIcon::loaded() {
   // Run elevated, the program would not hear the broadcast of a shell with
   // fewer rights without letting the message through.
   if (hwnd() != nullptr) ChangeWindowMessageFilterEx(hwnd(), taskbarCreatedMessage(), MSGFLT_ALLOW, nullptr);
-  if (MinimizedOnStart) {
-    state_ = TrayState{Presence::InTray, true};
-    win::application().setShowMainForm(false);
-    win::application().hideTaskbarButton();
-  }
+  // The program starts minimised to the tray.
+  state_ = TrayState{Presence::InTray, true};
+  win::application().setShowMainForm(false);
+  win::application().hideTaskbarButton();
   addIcon();
 }
 
@@ -95,7 +94,7 @@ void TrayIcon::removeIcon() {
 
 void TrayIcon::hideInTray() {
   SkinPopupMenu::closeOpen();
-  if (Form != nullptr) ShowWindow(Form, SW_HIDE);
+  if (form != nullptr) ShowWindow(form, SW_HIDE);
   win::application().hideTaskbarButton();
   if (!added_) addIcon();
 }
@@ -114,10 +113,10 @@ void TrayIcon::restoreFromTray() {
   state_ = transition(state_, TrayEvent::IconDoubleClick);
   auto& application = win::application();
   application.restore();
-  if (Form != nullptr && !application.showBehindModal(Form)) {
-    if (IsIconic(Form)) ShowWindow(Form, SW_RESTORE);
-    ShowWindow(Form, SW_SHOW);
-    SetForegroundWindow(Form);
+  if (form != nullptr && !application.showBehindModal(form)) {
+    if (IsIconic(form)) ShowWindow(form, SW_RESTORE);
+    ShowWindow(form, SW_SHOW);
+    SetForegroundWindow(form);
   }
 }
 
@@ -126,7 +125,7 @@ void TrayIcon::formShown() { state_ = transition(state_, TrayEvent::ShowWindowIt
 void TrayIcon::applicationRestored() { state_ = transition(state_, TrayEvent::TaskbarButtonClick); }
 
 void TrayIcon::openMenu(POINT at, HWND restoreFocus) {
-  if (PopupMenu == nullptr) return;
+  if (menu == nullptr) return;
   // What is already queued (a deactivation, a click that closes the menu
   // still open) belongs before this press: handled after the new menu is
   // up, it would close that menu at once.
@@ -134,23 +133,23 @@ void TrayIcon::openMenu(POINT at, HWND restoreFocus) {
   // The menu takes the keyboard and closes when the user turns elsewhere. An
   // open box stays the active window, in front of the main window.
   HWND front = win::application().modalBox();
-  if (front == nullptr) front = Form;
+  if (front == nullptr) front = form;
   if (front != nullptr) SetForegroundWindow(front);
-  PopupMenu->OnCancel = nullptr;
+  menu->onCancel = nullptr;
   if (restoreFocus != nullptr) {
     // Escape gives the keyboard back to where it was, the notification area
     // and the icon in it.
-    PopupMenu->OnCancel = [this, restoreFocus] {
+    menu->onCancel = [this, restoreFocus] {
       if (IsWindow(restoreFocus)) SetForegroundWindow(restoreFocus);
       NOTIFYICONDATAW data = iconData(0);
       Shell_NotifyIconW(NIM_SETFOCUS, &data);
     };
   }
-  PopupMenu->popup(at.x, at.y, Form);
+  menu->popup(at.x, at.y, form);
 }
 
 void TrayIcon::onNotice(UINT notice, WPARAM wParam) {
-  const bool menuOpen = PopupMenu != nullptr && PopupMenu->isOpen();
+  const bool menuOpen = menu != nullptr && menu->isOpen();
   switch (notice) {
     case WM_RBUTTONDOWN: {
       POINT cursor;

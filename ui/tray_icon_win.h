@@ -27,10 +27,9 @@ class TrayIcon final : public win::Window, public win::MinimizeListener {
   // Shows the hint as it is now.
   void updateTip();
   void setIcon(HICON icon) { icon_ = icon; }
-  bool MinimizedOnStart = false;
-  SkinPopupMenu* PopupMenu = nullptr;
+  SkinPopupMenu* menu = nullptr;
   // The form shown and hidden with the program; the menu opens on its monitor.
-  HWND Form = nullptr;
+  HWND form = nullptr;
 
   // Called once every component of the form exists.
   void loaded();
