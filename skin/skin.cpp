@@ -1,6 +1,6 @@
 #include "skin/skin.h"
 
-#include <map>
+#include <algorithm>
 #include <span>
 #include <string_view>
 
@@ -39,11 +39,9 @@ constexpr std::string_view kButtonColourKeys[] = {"color.normal", "color.hover",
 // the whole load, later reads then return defaults that are never used.
 class Reader {
  public:
-  Reader(SkinIni& ini, SkinContainer& container, Skin& skin) : ini_(ini), skin_(skin) {
-    for (auto& [name, picture] : container.pictures) {
-      pictureIndex_.emplace(name, skin.pictures.size());
-      skin.pictures.push_back(std::move(picture));
-    }
+  Reader(SkinIni& ini, SkinContainer& container, Skin& skin)
+      : ini_(ini), skin_(skin), pictureNames_(container.pictureNames) {
+    skin.pictures = std::move(container.pictures);
   }
 
   bool ok() const { return ok_; }
@@ -82,9 +80,10 @@ class Reader {
   int fade(std::string_view section) { return number(section, "fade", kMaxFadeMs); }
 
   std::size_t picture(std::string_view section, std::string_view key) {
-    const auto found = pictureIndex_.find(text(section, key));
-    require(found != pictureIndex_.end());
-    return found == pictureIndex_.end() ? 0 : found->second;
+    const auto name = text(section, key);
+    const auto found = std::find(pictureNames_.begin(), pictureNames_.end(), name);
+    require(found != pictureNames_.end());
+    return found == pictureNames_.end() ? 0 : static_cast<std::size_t>(found - pictureNames_.begin());
   }
 
   // A rectangle that must lie inside `picture`.
@@ -99,7 +98,7 @@ class Reader {
  private:
   SkinIni& ini_;
   Skin& skin_;
-  std::map<std::string, std::size_t, std::less<>> pictureIndex_;
+  const std::vector<std::string>& pictureNames_;  // by index into skin_.pictures
   bool ok_ = true;
 };
 

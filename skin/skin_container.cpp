@@ -1,5 +1,6 @@
 #include "skin/skin_container.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "skin/skin_text.h"
@@ -89,7 +90,10 @@ std::optional<SkinContainer> parseSkinContainer(std::span<const std::uint8_t> by
       haveDescription = true;
     } else if (kind == kPictureKind) {
       auto picture = parsePicture(payload);
-      if (!picture || !container.pictures.emplace(name, std::move(*picture)).second) return std::nullopt;
+      auto& names = container.pictureNames;
+      if (!picture || std::find(names.begin(), names.end(), name) != names.end()) return std::nullopt;
+      names.push_back(name);
+      container.pictures.push_back(std::move(*picture));
     } else {
       return std::nullopt;
     }

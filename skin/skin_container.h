@@ -1,19 +1,22 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "skin/skin.h"
 
 namespace skin {
 
-// The inflated skin: its description text and its pictures by name.
+// The inflated skin: its description text and its pictures, named in
+// `pictureNames` at the same index, in the container's order.  A handful
+// of entries: looked up by a linear search.
 struct SkinContainer {
   std::string description;
-  std::map<std::string, Picture, std::less<>> pictures;
+  std::vector<std::string> pictureNames;
+  std::vector<Picture> pictures;
 };
 
 inline constexpr int kMaxPictureSide = 1024;
