@@ -139,8 +139,9 @@ void readFrame(Reader& in, Skin& skin) {
              fits(frame.borders, {0, 0, picture.width, picture.height}) && mask.width == picture.width &&
              mask.height == picture.height && validMask(mask, frame.borders));
   if (!in.ok()) return;
-  frame.inside.resize(mask.bgra.size() / 4);
-  for (std::size_t i = 0; i < frame.inside.size(); ++i) frame.inside[i] = mask.bgra[i * 4] == kMaskInside;
+  std::vector<bool> inside(mask.bgra.size() / 4);
+  for (std::size_t i = 0; i < inside.size(); ++i) inside[i] = mask.bgra[i * 4] == kMaskInside;
+  frame.inside = std::move(inside);
 }
 
 void readClient(Reader& in, Skin& skin) {
@@ -249,15 +250,14 @@ void readLabel(Reader& in, Skin& skin) {
 
 bool pictureDrawn(const Skin& skin, std::size_t index) {
   if (skin.frame.picture == index) return true;
-  std::vector<const Piece*> pieces = {&skin.client.tile, &skin.popup.frame, &skin.popup.item,
-                                      &skin.popup.itemHighlighted, &skin.popup.divider};
+  const auto from = [index](const Piece& piece) { return piece.picture == index; };
+  const auto anyFrom = [&](const auto& faces) { return std::any_of(faces.begin(), faces.end(), from); };
+  for (const Piece* piece : {&skin.client.tile, &skin.popup.frame, &skin.popup.item, &skin.popup.itemHighlighted,
+                             &skin.popup.divider})
+    if (from(*piece)) return true;
   for (const auto& button : skin.titleBar.buttons)
-    for (const auto& face : button.faces) pieces.push_back(&face);
-  for (const auto& face : skin.titleBar.restore) pieces.push_back(&face);
-  for (const auto& face : skin.button.faces) pieces.push_back(&face);
-  for (const Piece* piece : pieces)
-    if (piece->picture == index) return true;
-  return false;
+    if (anyFrom(button.faces)) return true;
+  return anyFrom(skin.titleBar.restore) || anyFrom(skin.button.faces);
 }
 
 std::optional<Skin> loadSkin(const std::uint8_t* data, std::size_t size) {
