@@ -32,9 +32,9 @@ int sourceAlong(int d, int size, int source, int low, int high, Fill fill) {
   if (d >= size - highCut) return source - (size - d);
   const int middle = source - low - high;
   if (middle <= 0) return std::clamp(low, 0, source - 1);
-  const std::int64_t offset = d - lowCut;
-  if (fill == Fill::Tile) return low + static_cast<int>(offset % middle);
-  return low + static_cast<int>(offset * middle / (size - lowCut - highCut));
+  const int offset = d - lowCut;
+  if (fill == Fill::Tile) return low + offset % middle;
+  return low + static_cast<int>(std::int64_t{offset} * middle / (size - lowCut - highCut));
 }
 
 using Runs = std::vector<std::pair<int, int>>;
