@@ -260,26 +260,30 @@ bool pictureDrawn(const Skin& skin, std::size_t index) {
   return anyFrom(skin.titleBar.restore) || anyFrom(skin.button.faces);
 }
 
-std::optional<Skin> loadSkin(const std::uint8_t* data, std::size_t size) {
-  if (data == nullptr) return std::nullopt;
+bool loadSkinInto(const std::uint8_t* data, std::size_t size, Skin& skin) {
+  if (data == nullptr) return false;
   const auto inflated = inflateZlib({data, size}, kMaxInflated);
-  if (!inflated) return std::nullopt;
+  if (!inflated) return false;
   auto container = parseSkinContainer(*inflated);
-  if (!container) return std::nullopt;
+  if (!container) return false;
   auto ini = SkinIni::parse(container->description);
-  if (!ini) return std::nullopt;
+  if (!ini) return false;
 
-  Skin skin;
   Reader in(*ini, *container, skin);
   skin.name = in.text("skin", "name");
   in.require(!skin.name.empty());
   // Each element's checks need the ones before: the title bar the frame,
   // for instance; a failed read stops the rest from trusting its values.
   for (auto read : {readFrame, readClient, readCaption, readTitleBar, readPopup, readButton, readLabel}) {
-    if (!in.ok()) return std::nullopt;
+    if (!in.ok()) return false;
     read(in, skin);
   }
-  if (!in.ok() || !ini->allTaken()) return std::nullopt;
+  return in.ok() && ini->allTaken();
+}
+
+std::optional<Skin> loadSkin(const std::uint8_t* data, std::size_t size) {
+  Skin skin;
+  if (!loadSkinInto(data, size, skin)) return std::nullopt;
   return skin;
 }
 
