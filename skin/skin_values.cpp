@@ -118,12 +118,10 @@ std::optional<SkinFont> parseFont(std::string_view text) {
   const auto height = parseNumber(items[1]);
   const auto style = parseChoice(items[2], kStyles);
   if (!height || *height < 1 || *height > kMaxFontHeight || !style) return std::nullopt;
-  SkinFont font;
-  font.name.assign(items[0].begin(), items[0].end());
-  font.height = *height;
-  font.bold = style->first;
-  font.italic = style->second;
-  return font;
+  // Printable ASCII, checked above: each byte widens to its character.
+  std::wstring name(items[0].size(), L'\0');
+  for (std::size_t i = 0; i < name.size(); ++i) name[i] = static_cast<wchar_t>(items[0][i]);
+  return SkinFont{std::move(name), *height, style->first, style->second};
 }
 
 }  // namespace skin
