@@ -1,6 +1,5 @@
 #include "skin/skin.h"
 
-#include <algorithm>
 #include <span>
 #include <string_view>
 
@@ -80,10 +79,9 @@ class Reader {
   int fade(std::string_view section) { return number(section, "fade", kMaxFadeMs); }
 
   std::size_t picture(std::string_view section, std::string_view key) {
-    const auto name = text(section, key);
-    const auto found = std::find(pictureNames_.begin(), pictureNames_.end(), name);
-    require(found != pictureNames_.end());
-    return found == pictureNames_.end() ? 0 : static_cast<std::size_t>(found - pictureNames_.begin());
+    const std::size_t found = nameIndex(pictureNames_, text(section, key));
+    require(found != pictureNames_.size());
+    return found == pictureNames_.size() ? 0 : found;
   }
 
   // A rectangle that must lie inside `picture`.
@@ -251,7 +249,11 @@ void readLabel(Reader& in, Skin& skin) {
 bool pictureDrawn(const Skin& skin, std::size_t index) {
   if (skin.frame.picture == index) return true;
   const auto from = [index](const Piece& piece) { return piece.picture == index; };
-  const auto anyFrom = [&](const auto& faces) { return std::any_of(faces.begin(), faces.end(), from); };
+  const auto anyFrom = [&](const auto& faces) {
+    for (const Piece& face : faces)
+      if (from(face)) return true;
+    return false;
+  };
   for (const Piece* piece : {&skin.client.tile, &skin.popup.frame, &skin.popup.item, &skin.popup.itemHighlighted,
                              &skin.popup.divider})
     if (from(*piece)) return true;

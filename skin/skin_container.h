@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "skin/skin.h"
@@ -20,6 +21,9 @@ struct SkinContainer {
 };
 
 inline constexpr int kMaxPictureSide = 1024;
+
+// Where `name` is in `names`; names.size() when it is not there.
+std::size_t nameIndex(const std::vector<std::string>& names, std::string_view name);
 
 // Checks the framing: magic, version, entry kinds, names, lengths, picture
 // sizes, and that the entries fill the container exactly.
