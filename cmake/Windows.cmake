@@ -25,7 +25,7 @@ add_custom_command(
 set_source_files_properties(resources/quenvar.rc PROPERTIES
   OBJECT_DEPENDS "${CMAKE_BINARY_DIR}/generated/quenvar.ico;${CMAKE_SOURCE_DIR}/resources/quenvar.manifest")
 
-add_executable(quenvar WIN32 ${QUENVAR_WIN_SOURCES} skin/zlib_checksums_link.cpp resources/quenvar.rc)
+add_executable(quenvar WIN32 ${QUENVAR_WIN_SOURCES} resources/quenvar.rc)
 target_compile_options(quenvar PRIVATE ${lean})
 target_include_directories(quenvar PRIVATE ${CMAKE_BINARY_DIR}/generated ${CMAKE_SOURCE_DIR}/resources)
 target_link_options(quenvar PRIVATE -municode ${static_runtime} ${hardening})

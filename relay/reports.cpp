@@ -1,7 +1,6 @@
 #include "relay/reports.h"
 
 #include <initializer_list>
-#include <iterator>
 
 #include "relay/loader_status.h"
 #include "resources/texts.h"
@@ -13,50 +12,70 @@ const std::wstring_view kInName = scriptName(Script::In);
 const std::wstring_view kOutName = scriptName(Script::Out);
 constexpr wchar_t kBreak = L'\r';
 
-// Each % in `pattern` takes the next argument.
+// Each % in `pattern` takes the next argument; appended to `text`.
+void appendFilled(std::wstring& text, std::wstring_view pattern, std::initializer_list<std::wstring_view> args) {
+  auto arg = args.begin();
+  for (std::size_t at; arg != args.end() && (at = pattern.find(L'%')) != std::wstring_view::npos; ++arg) {
+    text.append(pattern.substr(0, at)).append(*arg);
+    pattern.remove_prefix(at + 1);
+  }
+  text.append(pattern);
+}
+
 std::wstring fill(std::wstring_view pattern, std::initializer_list<std::wstring_view> args) {
   std::wstring text;
-  auto arg = args.begin();
-  for (wchar_t c : pattern) {
-    if (c == L'%' && arg != args.end()) {
-      text += *arg++;
-    } else {
-      text += c;
-    }
-  }
+  appendFilled(text, pattern, args);
   return text;
 }
 
 // By hand: the library's formatting would pull its whole printf into the exe.
 // Hexadecimal numbers are written as Windows writes status codes: 0xC0000135.
-std::wstring number(std::uint32_t n, std::uint32_t base = 10) {
-  wchar_t digits[12];
-  std::size_t count = 0;
-  do {
-    digits[count++] = L"0123456789ABCDEF"[n % base];
-    n /= base;
-  } while (n != 0 || (base == 16 && count < 8));
-  if (base == 16) {
-    digits[count++] = L'x';
-    digits[count++] = L'0';
+// The digits live in the object: no string to build and free.
+class Number {
+ public:
+  explicit Number(std::uint32_t n, std::uint32_t base = 10) {
+    do {
+      digits_[--first_] = L"0123456789ABCDEF"[n % base];
+      n /= base;
+    } while (n != 0 || (base == 16 && first_ > kSize - 8));
+    if (base == 16) {
+      digits_[--first_] = L'x';
+      digits_[--first_] = L'0';
+    }
   }
-  return std::wstring(std::make_reverse_iterator(digits + count), std::make_reverse_iterator(digits));
-}
+  operator std::wstring_view() const { return {digits_ + first_, kSize - first_}; }
 
+ private:
+  static constexpr std::size_t kSize = 12;
+  wchar_t digits_[kSize];
+  std::size_t first_ = kSize;
+};
+
+// The report's lines, joined by line breaks.
 class Lines {
  public:
   Lines& operator<<(std::wstring_view line) {
-    if (!text_.empty()) text_ += kBreak;
-    text_ += line;
+    next();
+    text_.append(line);
+    return *this;
+  }
+  // A line from `pattern`, each % taking the next argument.
+  Lines& fill(std::wstring_view pattern, std::initializer_list<std::wstring_view> args) {
+    next();
+    appendFilled(text_, pattern, args);
     return *this;
   }
   std::wstring take() { return std::move(text_); }
 
  private:
+  void next() {
+    if (!text_.empty()) text_ += kBreak;
+  }
   std::wstring text_;
 };
 
-std::wstring errorReason(std::uint32_t error) {
+// The reason for a system error; kErrorOther, with the code, when it has no words.
+const wchar_t* errorWords(std::uint32_t error) {
   switch (error) {
     case 2:  // ERROR_FILE_NOT_FOUND
     case 3:  // ERROR_PATH_NOT_FOUND
@@ -72,24 +91,26 @@ std::wstring errorReason(std::uint32_t error) {
     case 206:  // ERROR_FILENAME_EXCED_RANGE
       return texts::kErrorPathTooLong;
     default:
-      return fill(texts::kErrorOther, {number(error)});
+      return texts::kErrorOther;
   }
 }
 
-std::wstring importProblem(std::wstring_view name, const ImportResult& import) {
+std::wstring errorReason(std::uint32_t error) { return fill(errorWords(error), {Number(error)}); }
+
+Lines& importProblem(Lines& lines, std::wstring_view name, const ImportResult& import) {
   switch (import.status) {
     case ImportResult::Status::Failed:
-      return fill(texts::kImportFailed, {name, number(import.code)});
+      return lines.fill(texts::kImportFailed, {name, Number(import.code)});
     case ImportResult::Status::TimedOut:
-      return fill(texts::kImportTimedOut, {number(kImportLimitSeconds), name});
+      return lines.fill(texts::kImportTimedOut, {Number(kImportLimitSeconds), name});
     case ImportResult::Status::NotAScript:
-      return fill(texts::kNotAScript, {name});
+      return lines.fill(texts::kNotAScript, {name});
     case ImportResult::Status::NoEffect:
-      return fill(texts::kImportNoEffect, {name});
+      return lines.fill(texts::kImportNoEffect, {name});
     case ImportResult::Status::NotRun:
     case ImportResult::Status::Imported:
     default:
-      return fill(texts::kEditorDidNotRun, {errorReason(import.code)});
+      return lines.fill(texts::kEditorDidNotRun, {errorReason(import.code)});
   }
 }
 
@@ -97,7 +118,7 @@ std::wstring importProblem(std::wstring_view name, const ImportResult& import) {
 
 std::wstring addressText(const RelayAddress& relay) {
   const std::wstring_view host = relay.host;
-  return fill(host.find(L':') != std::wstring_view::npos ? L"[%]:%" : L"%:%", {host, number(relay.port)});
+  return fill(host.find(L':') != std::wstring_view::npos ? L"[%]:%" : L"%:%", {host, Number(relay.port)});
 }
 
 namespace {
@@ -106,52 +127,57 @@ bool browserRestored(const SwitchBack& back) {
   return back.leftAlone || back.restore == RestoreResult::Restored || (back.outScriptFound && back.outImport.ok());
 }
 
-std::wstring browserState(const SwitchBack& back) {
-  if (back.stillOnRelay && back.relay) return fill(texts::kBrowserStillOnRelay, {addressText(*back.relay)});
-  if (back.leftAlone) return texts::kBrowserUnchanged;
-  if (back.restore == RestoreResult::Restored) return texts::kBrowserRestored;
-  if (!back.outScriptFound || !back.outImport.ok()) return texts::kBrowserNotRestored;
-  return back.restore == RestoreResult::Failed ? texts::kBrowserProxyOffNotYours : texts::kBrowserProxyOff;
+Lines& browserState(Lines& lines, const SwitchBack& back) {
+  if (back.stillOnRelay && back.relay) return lines.fill(texts::kBrowserStillOnRelay, {addressText(*back.relay)});
+  if (back.leftAlone) return lines << texts::kBrowserUnchanged;
+  if (back.restore == RestoreResult::Restored) return lines << texts::kBrowserRestored;
+  if (!back.outScriptFound || !back.outImport.ok()) return lines << texts::kBrowserNotRestored;
+  return lines << (back.restore == RestoreResult::Failed ? texts::kBrowserProxyOffNotYours : texts::kBrowserProxyOff);
 }
 
-// The problems of putting the settings back, for a start that is undone.
-void undoProblems(Lines& lines, std::wstring_view programFolder, const SwitchBack& back) {
-  if (browserRestored(back) && !back.stillOnRelay) return;
-  if (!back.outScriptFound) {
-    lines << texts::kOutScriptNotFound << texts::kLookedIn << programFolder;
-  } else if (!back.outImport.ok()) {
-    lines << importProblem(kOutName, back.outImport);
-  }
-}
-
-// A start that failed after the switch: what failed, where, what to do,
-// what the undo could not do, and where the browser stands.
-std::wstring startUndone(std::wstring_view problem, std::wstring_view path, std::wstring_view advice,
+// A start that failed after the switch, its problem already in `lines`:
+// where, what to do, what the undo could not do, and where the browser stands.
+std::wstring startUndone(Lines& lines, std::wstring_view path, std::wstring_view advice,
                          std::wstring_view programFolder, const SwitchBack& back) {
+  lines << path << advice;
+  if (!browserRestored(back) || back.stillOnRelay) {
+    if (!back.outScriptFound) {
+      lines << texts::kOutScriptNotFound << texts::kLookedIn << programFolder;
+    } else if (!back.outImport.ok()) {
+      importProblem(lines, kOutName, back.outImport);
+    }
+  }
+  return browserState(lines, back).take();
+}
+
+// A start that failed before anything was changed.
+std::wstring startUntouched(Lines& lines, std::initializer_list<std::wstring_view> rest) {
+  for (std::wstring_view line : rest) lines << line;
+  return (lines << texts::kBrowserUnchanged).take();
+}
+
+Lines startFailed() {
   Lines lines;
-  lines << texts::kStartFailed << problem << path << advice;
-  undoProblems(lines, programFolder, back);
-  return (lines << browserState(back)).take();
+  lines << texts::kStartFailed;
+  return lines;
 }
 
 }  // namespace
 
 std::wstring clientMissing(std::wstring_view programFolder) {
-  return (Lines() << texts::kStartFailed << texts::kClientNotFound << texts::kLookedIn << programFolder
-                  << texts::kAndSearchPath << texts::kPutClientBeside << texts::kBrowserUnchanged)
-      .take();
+  Lines lines = startFailed();
+  return startUntouched(lines << texts::kClientNotFound,
+                        {texts::kLookedIn, programFolder, texts::kAndSearchPath, texts::kPutClientBeside});
 }
 
 std::wstring inScriptMissing(std::wstring_view programFolder) {
-  return (Lines() << texts::kStartFailed << texts::kInScriptNotFound << texts::kLookedIn << programFolder
-                  << texts::kPutInScriptBack << texts::kBrowserUnchanged)
-      .take();
+  Lines lines = startFailed();
+  return startUntouched(lines << texts::kInScriptNotFound, {texts::kLookedIn, programFolder, texts::kPutInScriptBack});
 }
 
 std::wstring inScriptBroken(std::wstring_view path) {
-  return (Lines() << texts::kStartFailed << fill(texts::kNotAScript, {kInName}) << path << texts::kPutInScriptBack
-                  << texts::kBrowserUnchanged)
-      .take();
+  Lines lines = startFailed();
+  return startUntouched(lines.fill(texts::kNotAScript, {kInName}), {path, texts::kPutInScriptBack});
 }
 
 std::wstring clientDidNotRun(std::wstring_view path, std::uint32_t error) {
@@ -159,48 +185,54 @@ std::wstring clientDidNotRun(std::wstring_view path, std::uint32_t error) {
   // missing or invalid (267, ERROR_DIRECTORY): the length is the reason.
   constexpr std::size_t kMaxPath = 260;
   const bool tooLong = path.size() >= kMaxPath && (error == 3 || error == 206 || error == 267);
-  return (Lines() << texts::kStartFailed
-                  << std::wstring(texts::kClientDidNotRun) + (tooLong ? texts::kErrorPathTooLong : errorReason(error))
-                  << path << (tooLong ? texts::kMoveToShorterPath : texts::kCheckClient) << texts::kBrowserUnchanged)
-      .take();
+  Lines lines = startFailed();
+  if (tooLong) {
+    lines.fill(L"%%", {texts::kClientDidNotRun, texts::kErrorPathTooLong});
+  } else {
+    lines.fill(L"%%", {texts::kClientDidNotRun, errorReason(error)});
+  }
+  return startUntouched(lines, {path, tooLong ? texts::kMoveToShorterPath : texts::kCheckClient});
 }
 
-std::wstring cannotSave() {
-  return (Lines() << texts::kStartFailed << texts::kCannotSave << texts::kCheckRegistryAccess).take();
-}
+std::wstring cannotSave() { return (startFailed() << texts::kCannotSave << texts::kCheckRegistryAccess).take(); }
 
 std::wstring inImportFailed(std::wstring_view path, const ImportResult& import, std::wstring_view programFolder,
                            const SwitchBack& back) {
-  return startUndone(importProblem(kInName, import), path, texts::kCheckInScript, programFolder, back);
+  Lines lines = startFailed();
+  return startUndone(importProblem(lines, kInName, import), path, texts::kCheckInScript, programFolder, back);
 }
 
 std::wstring clientEnded(std::wstring_view path, std::uint32_t exitCode, const std::optional<RelayAddress>& relay,
                          std::wstring_view programFolder, const SwitchBack& back) {
+  Lines lines = startFailed();
   if (const LoaderStatus* status = loaderStatus(exitCode)) {
-    return startUndone(fill(texts::kClientCouldNotLoad, {status->reason, number(exitCode, 16)}), path,
-                       status->advice, programFolder, back);
+    lines.fill(texts::kClientCouldNotLoad, {status->reason, Number(exitCode, 16)});
+    return startUndone(lines, path, status->advice, programFolder, back);
   }
-  return startUndone(relay ? fill(texts::kClientEndedBeforeAnswer, {addressText(*relay), number(exitCode)})
-                           : fill(texts::kClientEndedAtOnce, {number(exitCode)}),
-                     path, texts::kCheckClientRuns, programFolder, back);
+  if (relay) {
+    lines.fill(texts::kClientEndedBeforeAnswer, {addressText(*relay), Number(exitCode)});
+  } else {
+    lines.fill(texts::kClientEndedAtOnce, {Number(exitCode)});
+  }
+  return startUndone(lines, path, texts::kCheckClientRuns, programFolder, back);
 }
 
 std::wstring relayNotAnswering(std::wstring_view path, const RelayAddress& relay, std::wstring_view programFolder,
                                const SwitchBack& back) {
-  return startUndone(fill(texts::kRelayNotAnswering, {number(kRelayWaitSeconds), addressText(relay)}), path,
-                     fill(texts::kCheckClientPort, {number(relay.port)}), programFolder, back);
+  Lines lines = startFailed();
+  lines.fill(texts::kRelayNotAnswering, {Number(kRelayWaitSeconds), addressText(relay)});
+  return startUndone(lines, path, fill(texts::kCheckClientPort, {Number(relay.port)}), programFolder, back);
 }
 
 std::wstring portHeld(const RelayAddress& relay) {
-  return (Lines() << texts::kStartFailed << fill(texts::kPortHeld, {addressText(relay)}) << texts::kFreePort
-                  << texts::kBrowserUnchanged)
-      .take();
+  Lines lines = startFailed();
+  return startUntouched(lines.fill(texts::kPortHeld, {addressText(relay)}), {texts::kFreePort});
 }
 
 std::wstring clientEndedWhileOn(std::uint32_t exitCode, const std::optional<RelayAddress>& relay) {
   Lines lines;
-  lines << fill(texts::kClientEndedWhileOn, {number(exitCode)});
-  if (relay) lines << fill(texts::kStillOnRelayNothingPasses, {addressText(*relay)});
+  lines.fill(texts::kClientEndedWhileOn, {Number(exitCode)});
+  if (relay) lines.fill(texts::kStillOnRelayNothingPasses, {addressText(*relay)});
   return (lines << texts::kStartOrStop).take();
 }
 
@@ -214,11 +246,11 @@ std::wstring stopTrouble(const SweepResult& sweep, std::wstring_view programFold
   Lines lines;
   lines << texts::kStopTrouble;
   if (!sweep.listed) lines << texts::kNoProcessList;
-  if (sweep.notEnded > 0) lines << fill(texts::kClientsNotEnded, {number(static_cast<std::uint32_t>(sweep.notEnded))});
+  if (sweep.notEnded > 0) lines.fill(texts::kClientsNotEnded, {Number(static_cast<std::uint32_t>(sweep.notEnded))});
   if (outMissing) lines << texts::kOutScriptNotFound << texts::kLookedIn << programFolder;
-  if (importTrouble) lines << importProblem(kOutName, back.outImport) << std::wstring(programFolder) + scriptName(Script::Out);
+  if (importTrouble) importProblem(lines, kOutName, back.outImport).fill(L"%%", {programFolder, kOutName});
   if (restoreTrouble) lines << texts::kCannotRestore;
-  lines << browserState(back);
+  browserState(lines, back);
   if (clientsLeft) lines << texts::kEndClientsYourself;
   if (outMissing) {
     lines << texts::kPutOutScriptBack;

@@ -1,6 +1,5 @@
 #include "skin/skin.h"
 
-#include <map>
 #include <span>
 #include <string_view>
 
@@ -39,11 +38,9 @@ constexpr std::string_view kButtonColourKeys[] = {"color.normal", "color.hover",
 // the whole load, later reads then return defaults that are never used.
 class Reader {
  public:
-  Reader(SkinIni& ini, SkinContainer& container, Skin& skin) : ini_(ini), skin_(skin) {
-    for (auto& [name, picture] : container.pictures) {
-      pictureIndex_.emplace(name, skin.pictures.size());
-      skin.pictures.push_back(std::move(picture));
-    }
+  Reader(SkinIni& ini, SkinContainer& container, Skin& skin)
+      : ini_(ini), skin_(skin), pictureNames_(container.pictureNames) {
+    skin.pictures = std::move(container.pictures);
   }
 
   bool ok() const { return ok_; }
@@ -82,9 +79,9 @@ class Reader {
   int fade(std::string_view section) { return number(section, "fade", kMaxFadeMs); }
 
   std::size_t picture(std::string_view section, std::string_view key) {
-    const auto found = pictureIndex_.find(text(section, key));
-    require(found != pictureIndex_.end());
-    return found == pictureIndex_.end() ? 0 : found->second;
+    const std::size_t found = nameIndex(pictureNames_, text(section, key));
+    require(found != pictureNames_.size());
+    return found == pictureNames_.size() ? 0 : found;
   }
 
   // A rectangle that must lie inside `picture`.
@@ -99,7 +96,7 @@ class Reader {
  private:
   SkinIni& ini_;
   Skin& skin_;
-  std::map<std::string, std::size_t, std::less<>> pictureIndex_;
+  const std::vector<std::string>& pictureNames_;  // by index into skin_.pictures
   bool ok_ = true;
 };
 
@@ -140,8 +137,9 @@ void readFrame(Reader& in, Skin& skin) {
              fits(frame.borders, {0, 0, picture.width, picture.height}) && mask.width == picture.width &&
              mask.height == picture.height && validMask(mask, frame.borders));
   if (!in.ok()) return;
-  frame.inside.resize(mask.bgra.size() / 4);
-  for (std::size_t i = 0; i < frame.inside.size(); ++i) frame.inside[i] = mask.bgra[i * 4] == kMaskInside;
+  std::vector<bool> inside(mask.bgra.size() / 4);
+  for (std::size_t i = 0; i < inside.size(); ++i) inside[i] = mask.bgra[i * 4] == kMaskInside;
+  frame.inside = std::move(inside);
 }
 
 void readClient(Reader& in, Skin& skin) {
@@ -250,37 +248,44 @@ void readLabel(Reader& in, Skin& skin) {
 
 bool pictureDrawn(const Skin& skin, std::size_t index) {
   if (skin.frame.picture == index) return true;
-  std::vector<const Piece*> pieces = {&skin.client.tile, &skin.popup.frame, &skin.popup.item,
-                                      &skin.popup.itemHighlighted, &skin.popup.divider};
+  const auto from = [index](const Piece& piece) { return piece.picture == index; };
+  const auto anyFrom = [&](const auto& faces) {
+    for (const Piece& face : faces)
+      if (from(face)) return true;
+    return false;
+  };
+  for (const Piece* piece : {&skin.client.tile, &skin.popup.frame, &skin.popup.item, &skin.popup.itemHighlighted,
+                             &skin.popup.divider})
+    if (from(*piece)) return true;
   for (const auto& button : skin.titleBar.buttons)
-    for (const auto& face : button.faces) pieces.push_back(&face);
-  for (const auto& face : skin.titleBar.restore) pieces.push_back(&face);
-  for (const auto& face : skin.button.faces) pieces.push_back(&face);
-  for (const Piece* piece : pieces)
-    if (piece->picture == index) return true;
-  return false;
+    if (anyFrom(button.faces)) return true;
+  return anyFrom(skin.titleBar.restore) || anyFrom(skin.button.faces);
 }
 
-std::optional<Skin> loadSkin(const std::uint8_t* data, std::size_t size) {
-  if (data == nullptr) return std::nullopt;
+bool loadSkinInto(const std::uint8_t* data, std::size_t size, Skin& skin) {
+  if (data == nullptr) return false;
   const auto inflated = inflateZlib({data, size}, kMaxInflated);
-  if (!inflated) return std::nullopt;
+  if (!inflated) return false;
   auto container = parseSkinContainer(*inflated);
-  if (!container) return std::nullopt;
+  if (!container) return false;
   auto ini = SkinIni::parse(container->description);
-  if (!ini) return std::nullopt;
+  if (!ini) return false;
 
-  Skin skin;
   Reader in(*ini, *container, skin);
   skin.name = in.text("skin", "name");
   in.require(!skin.name.empty());
   // Each element's checks need the ones before: the title bar the frame,
   // for instance; a failed read stops the rest from trusting its values.
   for (auto read : {readFrame, readClient, readCaption, readTitleBar, readPopup, readButton, readLabel}) {
-    if (!in.ok()) return std::nullopt;
+    if (!in.ok()) return false;
     read(in, skin);
   }
-  if (!in.ok() || !ini->allTaken()) return std::nullopt;
+  return in.ok() && ini->allTaken();
+}
+
+std::optional<Skin> loadSkin(const std::uint8_t* data, std::size_t size) {
+  Skin skin;
+  if (!loadSkinInto(data, size, skin)) return std::nullopt;
   return skin;
 }
 

@@ -159,5 +159,8 @@ bool pictureDrawn(const Skin& skin, std::size_t index);
 
 // The packed skin as tools/make_skin.py writes it; nullopt for anything damaged.
 std::optional<Skin> loadSkin(const std::uint8_t* data, std::size_t size);
+// The same, read straight into a default `skin`, which is of no use after
+// a false return.  Spares the program the copy of a whole Skin.
+bool loadSkinInto(const std::uint8_t* data, std::size_t size, Skin& skin);
 
 }  // namespace skin

@@ -70,6 +70,13 @@ std::optional<Picture> parsePicture(std::span<const std::uint8_t> payload) {
 
 }  // namespace
 
+// A plain loop: the library's search unrolls itself for a handful of names.
+std::size_t nameIndex(const std::vector<std::string>& names, std::string_view name) {
+  std::size_t i = 0;
+  while (i < names.size() && names[i] != name) ++i;
+  return i;
+}
+
 std::optional<SkinContainer> parseSkinContainer(std::span<const std::uint8_t> bytes) {
   Reader reader(bytes);
   if (reader.text(kMagic.size()) != kMagic || reader.number(2) != kVersion) return std::nullopt;
@@ -80,7 +87,7 @@ std::optional<SkinContainer> parseSkinContainer(std::span<const std::uint8_t> by
   bool haveDescription = false;
   for (std::size_t i = 0; i < count; ++i) {
     const auto kind = reader.text(kTextKind.size());
-    const std::string name(reader.text(reader.number(1)));
+    const std::string_view name = reader.text(reader.number(1));
     const auto payload = reader.take(reader.number(4));
     if (reader.failed() || !validName(name)) return std::nullopt;
     if (kind == kTextKind) {
@@ -89,7 +96,10 @@ std::optional<SkinContainer> parseSkinContainer(std::span<const std::uint8_t> by
       haveDescription = true;
     } else if (kind == kPictureKind) {
       auto picture = parsePicture(payload);
-      if (!picture || !container.pictures.emplace(name, std::move(*picture)).second) return std::nullopt;
+      auto& names = container.pictureNames;
+      if (!picture || nameIndex(names, name) != names.size()) return std::nullopt;
+      names.emplace_back(name);
+      container.pictures.push_back(std::move(*picture));
     } else {
       return std::nullopt;
     }

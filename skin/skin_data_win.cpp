@@ -28,13 +28,13 @@ HBITMAP toBitmap(const Picture& picture) {
 
 }  // namespace
 
-std::vector<std::uint8_t> CompressedStoredSkin::CompressedData() const {
+std::span<const std::uint8_t> CompressedStoredSkin::CompressedData() const {
   HRSRC found = FindResourceW(win::moduleInstance(), kSkinResource, MAKEINTRESOURCEW(10));  // RT_RCDATA
   if (found == nullptr) return {};
   HGLOBAL loaded = LoadResource(win::moduleInstance(), found);
   const auto* bytes = static_cast<const std::uint8_t*>(LockResource(loaded));
   if (bytes == nullptr) return {};
-  return {bytes, bytes + SizeofResource(win::moduleInstance(), found)};
+  return {bytes, SizeofResource(win::moduleInstance(), found)};
 }
 
 SkinPictures::SkinPictures(const Skin& skin) : memory_(nullptr) {
@@ -68,9 +68,12 @@ HFONT createSkinFont(const SkinFont& font) {
 SkinData::~SkinData() = default;
 
 bool SkinData::load(const CompressedStoredSkin& stored) {
-  const std::vector<std::uint8_t> data = stored.CompressedData();
-  skin_ = loadSkin(data.data(), data.size());
-  if (!skin_) return false;
+  const auto data = stored.CompressedData();
+  skin_.emplace();
+  if (!loadSkinInto(data.data(), data.size(), *skin_)) {
+    skin_.reset();
+    return false;
+  }
   pictures_ = std::make_unique<SkinPictures>(*skin_);
   // The bitmaps hold the pixels now, and the outline reads the mask's bits.
   for (Picture& picture : skin_->pictures) std::vector<std::uint8_t>().swap(picture.bgra);

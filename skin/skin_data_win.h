@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "skin/skin.h"
@@ -16,8 +17,9 @@ namespace skin {
 // The stored skin, kept inside the program as one compressed stream.
 class CompressedStoredSkin {
  public:
-  // The bytes of the SKIN resource; empty when there is none.
-  std::vector<std::uint8_t> CompressedData() const;
+  // The bytes of the SKIN resource, where the module holds them; empty when
+  // there is none.
+  std::span<const std::uint8_t> CompressedData() const;
 };
 
 // Pictures of a loaded skin as bitmaps, drawn piece by piece.

@@ -32,9 +32,9 @@ int sourceAlong(int d, int size, int source, int low, int high, Fill fill) {
   if (d >= size - highCut) return source - (size - d);
   const int middle = source - low - high;
   if (middle <= 0) return std::clamp(low, 0, source - 1);
-  const std::int64_t offset = d - lowCut;
-  if (fill == Fill::Tile) return low + static_cast<int>(offset % middle);
-  return low + static_cast<int>(offset * middle / (size - lowCut - highCut));
+  const int offset = d - lowCut;
+  if (fill == Fill::Tile) return low + offset % middle;
+  return low + static_cast<int>(std::int64_t{offset} * middle / (size - lowCut - highCut));
 }
 
 using Runs = std::vector<std::pair<int, int>>;
@@ -126,14 +126,19 @@ std::array<std::optional<win::Rect>, kTitleButtonCount> titleButtonRects(const S
   const auto& buttons = skin.titleBar.buttons;
   std::array<std::optional<win::Rect>, kTitleButtonCount> rects;
   for (Side side : {Side::Left, Side::Right}) {
-    std::vector<std::size_t> places;
+    // The side's buttons by gap; inserted one by one, equal gaps keep the
+    // skin's order.
+    std::array<std::size_t, kTitleButtonCount> places;
+    std::size_t count = 0;
     for (std::size_t i = 0; i < buttons.size(); ++i) {
-      if (buttons[i].side == side) places.push_back(i);
+      if (buttons[i].side != side) continue;
+      std::size_t at = count++;
+      for (; at > 0 && buttons[i].gap < buttons[places[at - 1]].gap; --at) places[at] = places[at - 1];
+      places[at] = i;
     }
-    std::stable_sort(places.begin(), places.end(),
-                     [&](std::size_t a, std::size_t b) { return buttons[a].gap < buttons[b].gap; });
     std::size_t next = 0;
-    for (std::size_t i : places) {
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::size_t i = places[k];
       if (!isOffered[i]) continue;
       const TitleButtonSkin& button = buttons[i];
       const win::Rect& face = button.faces[slot(ButtonFace::Normal)].rect;

@@ -2,22 +2,55 @@
 
 #include <zlib.h>
 
-#include <algorithm>
 #include <limits>
+#include <memory>
+
+#include "skin/zlib_checksums.h"
 
 namespace skin {
 namespace {
 
-constexpr std::size_t kFirstChunk = 64 * 1024;
+// zlib's callback inflater: it decodes raw deflate only, and without the
+// stream wrapper, header and checksum code its whole-stream inflate carries.
+// The two-byte header and the Adler-32 trailer (RFC 1950) are read here.
+constexpr int kWindowBits = 15;
+constexpr std::size_t kHeaderSize = 2;
+constexpr std::size_t kTrailerSize = 4;
+constexpr unsigned kDeflateMethod = 8;
+constexpr unsigned kPresetDictionary = 0x20;
 
-// One inflate state, ended on every path out.
-class Inflater {
+bool headerOk(const std::uint8_t* header) {
+  const unsigned method = header[0] & 0x0F;
+  const unsigned windowBits = (header[0] >> 4) + 8;
+  return method == kDeflateMethod && windowBits <= kWindowBits && ((header[0] << 8) | header[1]) % 31 == 0 &&
+         (header[1] & kPresetDictionary) == 0;
+}
+
+struct Sink {
+  std::vector<std::uint8_t>* out;
+  std::size_t limit;
+};
+
+// The input is all in memory: handed over once at the start.
+unsigned noMoreInput(void*, z_const unsigned char**) { return 0; }
+
+int collect(void* context, unsigned char* data, unsigned size) {
+  Sink& sink = *static_cast<Sink*>(context);
+  if (size > sink.limit - sink.out->size()) return 1;  // stops the inflater
+  sink.out->insert(sink.out->end(), data, data + size);
+  return 0;
+}
+
+// One callback inflate state, ended on every path out.
+class BackInflater {
  public:
-  Inflater() { ok_ = inflateInit(&stream_) == Z_OK; }
-  Inflater(const Inflater&) = delete;
-  Inflater& operator=(const Inflater&) = delete;
-  ~Inflater() {
-    if (ok_) inflateEnd(&stream_);
+  explicit BackInflater(unsigned char* window) {
+    ok_ = inflateBackInit(&stream_, kWindowBits, window) == Z_OK;
+  }
+  BackInflater(const BackInflater&) = delete;
+  BackInflater& operator=(const BackInflater&) = delete;
+  ~BackInflater() {
+    if (ok_) inflateBackEnd(&stream_);
   }
   bool ok() const { return ok_; }
   z_stream& stream() { return stream_; }
@@ -30,32 +63,24 @@ class Inflater {
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> inflateZlib(std::span<const std::uint8_t> input, std::size_t limit) {
-  if (input.empty() || input.size() > std::numeric_limits<uInt>::max()) return std::nullopt;
-  Inflater inflater;
+  if (input.size() < kHeaderSize || input.size() > std::numeric_limits<uInt>::max()) return std::nullopt;
+  if (!headerOk(input.data())) return std::nullopt;
+  const auto window = std::make_unique<unsigned char[]>(std::size_t{1} << kWindowBits);
+  BackInflater inflater(window.get());
   if (!inflater.ok()) return std::nullopt;
   z_stream& z = inflater.stream();
   // zlib does not write through next_in; its API just lacks the const.
-  z.next_in = const_cast<Bytef*>(input.data());
-  z.avail_in = static_cast<uInt>(input.size());
+  z.next_in = const_cast<Bytef*>(input.data() + kHeaderSize);
+  z.avail_in = static_cast<uInt>(input.size() - kHeaderSize);
 
   std::vector<std::uint8_t> out;
-  for (;;) {
-    // Doubling keeps the copies few; one byte past the limit tells an
-    // over-long stream from an exact fit.
-    const std::size_t room = std::min(std::max(kFirstChunk, out.size()), limit + 1 - out.size());
-    const std::size_t used = out.size();
-    out.resize(used + room);
-    z.next_out = out.data() + used;
-    z.avail_out = static_cast<uInt>(room);
-    const int result = inflate(&z, Z_NO_FLUSH);
-    out.resize(used + room - z.avail_out);
-    if (out.size() > limit) return std::nullopt;
-    if (result == Z_STREAM_END) break;
-    // Z_BUF_ERROR with input left means no progress was possible.
-    if (result != Z_OK) return std::nullopt;
-    if (z.avail_in == 0 && z.avail_out != 0) return std::nullopt;  // truncated
-  }
-  if (z.avail_in != 0) return std::nullopt;
+  Sink sink{&out, limit};
+  if (inflateBack(&z, noMoreInput, nullptr, collect, &sink) != Z_STREAM_END) return std::nullopt;
+  // What is left must be the checksum and nothing after it.
+  if (z.avail_in != kTrailerSize) return std::nullopt;
+  const std::uint8_t* t = z.next_in;
+  const std::uint32_t expected = (std::uint32_t{t[0]} << 24) | (std::uint32_t{t[1]} << 16) | (t[2] << 8) | t[3];
+  if (adler32Update(1, out.data(), out.size()) != expected) return std::nullopt;
   return out;
 }
 

@@ -1,7 +1,5 @@
 #include "skin/skin_ini.h"
 
-#include <algorithm>
-
 #include "skin/skin_text.h"
 
 namespace skin {
@@ -17,7 +15,9 @@ bool validName(std::string_view name) { return isValidName(name, kMaxName); }
 // Printable ASCII only: the description never needs more, and it keeps
 // control bytes and broken encodings out of font names.
 bool printable(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
+  for (char c : s)
+    if (c < 0x20 || c > 0x7E) return false;
+  return true;
 }
 
 }  // namespace
@@ -49,33 +49,32 @@ std::optional<SkinIni> SkinIni::parse(std::string_view text) {
     const auto key = trim(line.substr(0, equals));
     const auto value = trim(line.substr(equals + 1));
     if (!validName(key) || value.size() > kMaxValue) return std::nullopt;
-    const bool duplicate = std::any_of(ini.entries_.begin(), ini.entries_.end(),
-                                       [&](const Entry& e) { return e.section == section && e.key == key; });
-    if (duplicate || ini.entries_.size() >= kMaxEntries) return std::nullopt;
+    if (ini.indexOf(section, key) != ini.entries_.size() || ini.entries_.size() >= kMaxEntries) return std::nullopt;
     ini.entries_.push_back({section, std::string(key), std::string(value), false});
   }
   return ini;
 }
 
-bool SkinIni::hasSection(std::string_view section) const {
-  return std::any_of(entries_.begin(), entries_.end(),
-                     [&](const Entry& e) { return e.section == section && e.key.empty(); });
+std::size_t SkinIni::indexOf(std::string_view section, std::string_view key) const {
+  std::size_t i = 0;
+  while (i < entries_.size() && (entries_[i].section != section || entries_[i].key != key)) ++i;
+  return i;
 }
 
+bool SkinIni::hasSection(std::string_view section) const { return indexOf(section, {}) != entries_.size(); }
+
 std::optional<std::string_view> SkinIni::take(std::string_view section, std::string_view key) {
-  for (auto& e : entries_) {
-    if (e.section != section || e.key != key || key.empty()) continue;
-    e.taken = true;
-    for (auto& s : entries_) {
-      if (s.section == section && s.key.empty()) s.taken = true;
-    }
-    return std::string_view(e.value);
-  }
-  return std::nullopt;
+  const std::size_t at = indexOf(section, key);
+  if (key.empty() || at == entries_.size()) return std::nullopt;
+  entries_[at].taken = true;
+  entries_[indexOf(section, {})].taken = true;  // a key's section always comes before it
+  return std::string_view(entries_[at].value);
 }
 
 bool SkinIni::allTaken() const {
-  return std::all_of(entries_.begin(), entries_.end(), [](const Entry& e) { return e.taken; });
+  for (const Entry& e : entries_)
+    if (!e.taken) return false;
+  return true;
 }
 
 }  // namespace skin

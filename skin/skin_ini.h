@@ -29,6 +29,9 @@ class SkinIni {
     std::string value;
     bool taken = false;
   };
+  // The entry of `key` in `section` (the section line for an empty key);
+  // entries_.size() when there is none.
+  std::size_t indexOf(std::string_view section, std::string_view key) const;
   std::vector<Entry> entries_;
 };
 

@@ -1,7 +1,5 @@
 #include "skin/skin_text.h"
 
-#include <algorithm>
-
 namespace skin {
 
 std::string_view trim(std::string_view s) {
@@ -11,9 +9,10 @@ std::string_view trim(std::string_view s) {
 }
 
 bool isValidName(std::string_view name, std::size_t maxLength) {
-  return !name.empty() && name.size() <= maxLength && std::all_of(name.begin(), name.end(), [](char c) {
-           return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
-         });
+  if (name.empty() || name.size() > maxLength) return false;
+  for (char c : name)
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-')) return false;
+  return true;
 }
 
 }  // namespace skin

@@ -6,7 +6,6 @@ namespace {
 constexpr std::uint32_t kAdlerBase = 65521;
 // The most bytes whose sums cannot overflow 32 bits before the modulo.
 constexpr std::size_t kAdlerRun = 5552;
-constexpr std::uint32_t kCrcPolynomial = 0xEDB88320u;  // reflected CRC-32
 
 }  // namespace
 
@@ -24,15 +23,6 @@ std::uint32_t adler32Update(std::uint32_t adler, const std::uint8_t* data, std::
     b %= kAdlerBase;
   }
   return (b << 16) | a;
-}
-
-std::uint32_t crc32Update(std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
-  crc = ~crc;
-  while (size-- > 0) {
-    crc ^= *data++;
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (kCrcPolynomial & (0u - (crc & 1u)));
-  }
-  return ~crc;
 }
 
 }  // namespace skin

@@ -28,6 +28,18 @@ TEST(Inflate, WholeStreamsWithinTheLimitOnly) {
   trailing.push_back(0);
   const Bytes truncated(stream.begin(), stream.end() - 1);
   const Bytes headerOnly(stream.begin(), stream.begin() + 2);
+  const Bytes body(stream.begin() + 2, stream.end());
+  // A header naming other settings; each keeps the header check right.
+  const auto withHeader = [&](std::uint8_t cmf, std::uint8_t flg, Bytes extra = {}) {
+    Bytes out{cmf, flg};
+    out.insert(out.end(), extra.begin(), extra.end());
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+  };
+  Bytes badChecksum = stream;
+  badChecksum.back() ^= 1;
+  Bytes badHeaderCheck = stream;
+  badHeaderCheck[1] ^= 1;
   const InflateCase cases[] = {
       {"exactly the limit", stream, data.size(), data},
       {"one byte over the limit", stream, data.size() - 1, std::nullopt},
@@ -37,7 +49,13 @@ TEST(Inflate, WholeStreamsWithinTheLimitOnly) {
       {"header only", headerOnly, data.size(), std::nullopt},
       {"truncated", truncated, data.size(), std::nullopt},
       {"trailing byte", trailing, data.size(), std::nullopt},
-      {"raw deflate", Bytes(stream.begin() + 2, stream.end()), data.size(), std::nullopt},
+      {"raw deflate", body, data.size(), std::nullopt},
+      {"wrong checksum", badChecksum, data.size(), std::nullopt},
+      {"wrong header check", badHeaderCheck, data.size(), std::nullopt},
+      {"preset dictionary", withHeader(0x78, 0x20, {0, 0, 0, 1}), data.size(), std::nullopt},
+      {"window over 32 KB", withHeader(0x88, 0x1C), data.size(), std::nullopt},
+      {"not deflate", withHeader(0x77, 0x09), data.size(), std::nullopt},
+      {"smallest window", withHeader(0x08, 0x1D), data.size(), data},
   };
   for (const auto& c : cases) EXPECT_EQ(skin::inflateZlib(c.stream, c.limit), c.result) << c.what;
 }

@@ -128,6 +128,24 @@ TEST_F(StoredSkin, LeftOutButtonsCloseUpTowardsTheEdge) {
   EXPECT_EQ(some[skin::slot(T::SystemMenu)]->left, full[skin::slot(T::SystemMenu)]->left);
 }
 
+// Buttons at equal gaps fill their places in the skin's button order.
+TEST_F(StoredSkin, EqualGapsKeepTheButtonOrder) {
+  using T = ui::TitleButton;
+  skin::Skin skin = stored();
+  const int gaps[] = {20, 10, 100, 130, 160, 20};  // by ui::TitleButton
+  for (std::size_t i = 0; i < skin::kTitleButtonCount; ++i) {
+    skin.titleBar.buttons[i].side = skin::Side::Right;
+    skin.titleBar.buttons[i].gap = gaps[i];
+  }
+  const int width = 404;
+  const T offered[] = {T::SystemMenu, T::Close};
+  const auto rects = skin::titleButtonRects(skin, width, offered);
+  const auto faceWidth = [&](T b) { return skin.titleBar.buttons[skin::slot(b)].faces[0].rect.width(); };
+  ASSERT_TRUE(rects[skin::slot(T::SystemMenu)] && rects[skin::slot(T::Close)]);
+  EXPECT_EQ(rects[skin::slot(T::SystemMenu)]->left, width - 10 - faceWidth(T::SystemMenu));
+  EXPECT_EQ(rects[skin::slot(T::Close)]->left, width - 20 - faceWidth(T::Close));
+}
+
 TEST_F(StoredSkin, CaptionTextBetweenTheButtons) {
   using T = ui::TitleButton;
   const auto& skin = stored();
