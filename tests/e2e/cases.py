@@ -54,6 +54,31 @@ class SpineCase(QuenvarCase):
         t.start()
         return asker, t, answer
 
+    def error_box(self, app, timeout=20):
+        """Waits for the one open box, an error; returns it read, its text split in lines."""
+        def one_error():
+            boxes = self.read_boxes(app)
+            return boxes if len(boxes) == 1 and boxes[0]["caption"] == ERROR else None
+        box = wait_until(one_error, timeout, what="an error box")[0]
+        self.assertEqual(box["button"]["text"], OK)
+        box["lines"] = box["text"].split("\r")
+        return box
+
+    def dismiss(self, app, box):
+        self.press_ok(box)
+        self.wait_boxes_gone(app)
+
+    def assertRelayOn(self):
+        settings = self.proxy_settings()
+        self.assertEqual((settings.get("ProxyEnable"), settings.get("ProxyServer")), (1, self.s.proxy_server))
+
+    def set_user_proxy(self, values):
+        for name in self.PROXY_VALUES:
+            self.probe.call("regdel", key=self.INET_KEY, value=name)
+        for name, value in values.items():
+            kind = "dword" if isinstance(value, int) else "sz"
+            self.probe.call("regset", key=self.INET_KEY, value=name, **{kind: value})
+
     def wait_boxes_gone(self, app):
         wait_until(lambda: not self.boxes(app), 10, what="the boxes to close")
 
@@ -164,30 +189,12 @@ def reg_script(values, key=r"HKEY_CURRENT_USER\Software\Microsoft\Windows\Curren
 
 
 class TrustCase(FaultCase):
-    def error_box(self, app):
-        """Waits for the one error box; returns it read, its text split in lines."""
-        def one_error():
-            boxes = self.read_boxes(app)
-            return boxes if len(boxes) == 1 and boxes[0]["caption"] == ERROR else None
-        box = wait_until(one_error, 20, what="an error box")[0]
-        self.assertEqual(box["button"]["text"], OK)
-        box["lines"] = box["text"].split("\r")
-        return box
-
-    def dismiss(self, app, box):
-        self.press_ok(box)
-        self.wait_boxes_gone(app)
-
     def assertUntouched(self, folder=None):
         """Nothing was launched or imported: no client, the user's setting as it was."""
         self.assertEqual(self.tor_processes(), [])
         if folder:
             self.assertEqual(self.relay_starts(folder), [])
         self.assertEqual(self.proxy_settings(), FRESH)
-
-    def assertRelayOn(self):
-        settings = self.proxy_settings()
-        self.assertEqual((settings.get("ProxyEnable"), settings.get("ProxyServer")), (1, self.s.proxy_server))
 
     def write(self, path, content):
         with open(path, "w" if isinstance(content, str) else "wb") as f:
@@ -201,13 +208,6 @@ class TrustCase(FaultCase):
         self.assertRelayOn()  # true when it shows
         self.assertEqual(len(self.tor_processes()), 1)
         self.dismiss(app, box)
-
-    def set_user_proxy(self, values):
-        for name in self.PROXY_VALUES:
-            self.probe.call("regdel", key=self.INET_KEY, value=name)
-        for name, value in values.items():
-            kind = "dword" if isinstance(value, int) else "sz"
-            self.probe.call("regset", key=self.INET_KEY, value=name, **{kind: value})
 
 
 class SkinDamage:

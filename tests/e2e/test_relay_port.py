@@ -8,7 +8,7 @@ import socket
 import time
 import unittest
 
-from constants import (ABOUT, BROWSER_UNCHANGED, ENDSESSION_LOGOFF, ERROR, NOT_STARTED, OK, RESTORED, START, STARTED,
+from constants import (ABOUT, BROWSER_UNCHANGED, ENDSESSION_LOGOFF, ERROR, NOT_STARTED, RESTORED, START, STARTED,
                        STOP, STOPPED, TRAY_ABOUT, TRAY_ITEMS, TRAY_START)
 from relay_port import write_socks_play
 from session import wait_until
@@ -25,36 +25,11 @@ class PortCase(UiCase):
     def relay(self):
         return f"127.0.0.1:{self.s.socks_port}"
 
-    def error_box(self, app, timeout=20):
-        """Waits for exactly one open box, an error; returns it read, its lines split."""
-        def one_error():
-            boxes = self.read_boxes(app)
-            return boxes if len(boxes) == 1 and boxes[0]["caption"] == ERROR else None
-        box = wait_until(one_error, timeout, what="an error box")[0]
-        self.assertEqual(box["button"]["text"], OK)
-        box["lines"] = box["text"].split("\r")
-        return box
-
-    def dismiss(self, app, box):
-        self.press_ok(box)
-        self.wait_boxes_gone(app)
-
     def press_start(self, app):
         """The start button, hidden with its window or not: the same handler as the tray's item."""
         main = self.main_window(app)["hwnd"]
         button = [c for c in self.probe.call("children", hwnd=main)["children"] if c["id"] == START][0]
         self.probe.call("click", hwnd=button["hwnd"])
-
-    def assertRelayOn(self):
-        settings = self.proxy_settings()
-        self.assertEqual((settings.get("ProxyEnable"), settings.get("ProxyServer")), (1, self.s.proxy_server))
-
-    def set_user_proxy(self, values):
-        for name in self.PROXY_VALUES:
-            self.probe.call("regdel", key=self.INET_KEY, value=name)
-        for name, value in values.items():
-            kind = "dword" if isinstance(value, int) else "sz"
-            self.probe.call("regset", key=self.INET_KEY, value=name, **{kind: value})
 
     def exit_and_check_off(self, app):
         self.close_main(app)
