@@ -5,11 +5,16 @@
 // reg.exe and waited for, the box; and on its stop button a process-only
 // sweep of tor.exe, out.reg imported and waited for, the box. It also lays out
 // the usage text in the program's 宋体 face, as the program's hidden main
-// window must at start.
+// window must at start, has WinINet's LAN connection follow in.reg's proxy,
+// and waits for the relay's port to answer the SOCKS5 greeting before its box.
+#ifdef QUENVAR_BENCH_SAME_WORK
+#include <winsock2.h>
+#endif
 #include <windows.h>
 #include <shellapi.h>
 #ifdef QUENVAR_BENCH_SAME_WORK
 #include <tlhelp32.h>
+#include <wininet.h>
 #endif
 
 #include "resources/texts.h"
@@ -99,6 +104,66 @@ void layOutUsageText(HWND hwnd) {
   ReleaseDC(hwnd, dc);
 }
 
+constexpr DWORD kServerChars = 512;
+
+void readProxyServer(wchar_t (&server)[kServerChars]) {
+  DWORD size = sizeof server;
+  RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", L"ProxyServer",
+               RRF_RT_REG_SZ, nullptr, server, &size);
+}
+
+// The LAN connection told the proxy that in.reg put in place, then the notices.
+void followProxySetting() {
+  wchar_t server[kServerChars] = {};
+  readProxyServer(server);
+  INTERNET_PER_CONN_OPTIONW options[2] = {};
+  options[0].dwOption = INTERNET_PER_CONN_FLAGS;
+  options[0].Value.dwValue = PROXY_TYPE_DIRECT | PROXY_TYPE_PROXY;
+  options[1].dwOption = INTERNET_PER_CONN_PROXY_SERVER;
+  options[1].Value.pszValue = server;
+  INTERNET_PER_CONN_OPTION_LISTW list{};
+  list.dwSize = sizeof list;
+  list.dwOptionCount = 2;
+  list.pOptions = options;
+  InternetSetOptionW(nullptr, INTERNET_OPTION_PER_CONNECTION_OPTION, &list, sizeof list);
+  InternetSetOptionW(nullptr, INTERNET_OPTION_SETTINGS_CHANGED, nullptr, 0);
+  InternetSetOptionW(nullptr, INTERNET_OPTION_REFRESH, nullptr, 0);
+}
+
+// The port after "127.0.0.1:" in the proxy setting, 0 when none.
+u_short relayPort() {
+  wchar_t server[kServerChars] = {};
+  readProxyServer(server);
+  const wchar_t* at = wcsstr(server, L"127.0.0.1:");
+  return at ? static_cast<u_short>(_wtoi(at + 10)) : 0;
+}
+
+bool greetingAnswered(u_short port) {
+  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool answered = false;
+  if (connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
+    const char greeting[3] = {5, 1, 0};
+    char answer[2] = {};
+    answered = send(s, greeting, 3, 0) == 3 && recv(s, answer, 2, MSG_WAITALL) == 2 && answer[0] == 5 && answer[1] == 0;
+  }
+  closesocket(s);
+  return answered;
+}
+
+// Tried every 20 ms for at most 20 s, as the program does.
+void awaitRelay() {
+  const u_short port = relayPort();
+  if (port == 0) return;
+  WSADATA data;
+  WSAStartup(MAKEWORD(2, 2), &data);
+  for (int tries = 0; tries < 1000 && !greetingAnswered(port); ++tries) Sleep(20);
+  WSACleanup();
+}
+
 void endClients() {
   HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (snap == INVALID_HANDLE_VALUE) return;
@@ -161,6 +226,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   layOutUsageText(hwnd);
   launchClient(hwnd);
   importScript(L"in.reg");
+  followProxySetting();
+  awaitRelay();
 #endif
   MessageBoxW(hwnd, kText, kCaption, MB_OK | MB_ICONINFORMATION);
 

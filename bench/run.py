@@ -4,7 +4,7 @@
   bench/run.py [--build DIR] [--work DIR] [--runs N] [--idle S] [--stop-reps N] [--no-build]
 
 Figures are ratios against the two baselines of bench/baseline.cpp (minimal,
-and same-work: the launch, imports and sweep the program must do) measured in
+and same-work: the launch, imports, relay wait and sweep the program must do) measured in
 the same run, interleaved with ours so that load on the machine hits all alike. Under Wine
 the x86_64 build runs (wine64); sizes are those of the i686 release.
 """
@@ -81,7 +81,7 @@ def build(a):
         mingw(arch, os.path.join(HERE, "baseline.cpp"), os.path.join(bins, f"baseline-{arch}.exe"), True,
               ("shell32", "user32"), ["QUENVAR_BENCH_LATIN"] if a.latin_baseline else [])
         mingw(arch, os.path.join(HERE, "baseline.cpp"), os.path.join(bins, f"samework-{arch}.exe"), True,
-              ("shell32", "user32", "gdi32"), ["QUENVAR_BENCH_SAME_WORK"] + (["QUENVAR_BENCH_LATIN"] if a.latin_baseline else []),
+              ("shell32", "user32", "gdi32", "ws2_32", "wininet", "advapi32"), ["QUENVAR_BENCH_SAME_WORK"] + (["QUENVAR_BENCH_LATIN"] if a.latin_baseline else []),
               [os.path.join(ROOT, "resources", "usage_text.cpp")])
     mingw("x86_64", os.path.join(HERE, "driver.cpp"), os.path.join(bins, "driver.exe"), False)
     if not os.path.exists("/usr/include/benchmark/benchmark.h"):
@@ -245,25 +245,22 @@ class Bench:
         return path
 
     def exe(self, k):
-        """A fresh folder for program k with what it needs beside it."""
+        """A fresh folder for program k with what it needs beside it. Ours and
+        the same-work baseline each get their own relay port: the relay double
+        answers SOCKS5 on it, and their in.reg names it."""
         app = self.cfg.app_dir
-        scripts = [(os.path.join(app, f), f) for f in ("in.reg", "out.reg")]
-        if k == OURS:
-            # The relay double answers SOCKS5 on a free port that our in.reg names.
-            port = relay_port.free_port()
-            folder = self.folder(k, [(os.path.join(app, "quenvar.exe"), EXE[k]), (os.path.join(app, "out.reg"),
-                                     "out.reg"), (self.cfg.tor_exe, CLIENT)])
-            text, utf16 = relay_port.read_script(os.path.join(app, "in.reg"))
-            relay_port.write_script(os.path.join(folder, "in.reg"),
-                                 text.replace(relay_port.SHIPPED_RELAY, f"127.0.0.1:{port}"), utf16)
-            relay_port.write_socks_play(folder, port)
-            return os.path.join(folder, EXE[k])
         bins = os.path.join(self.a.work, "bin")
-        files = {OURS: [(os.path.join(app, "quenvar.exe"), EXE[OURS])] + scripts + [(self.cfg.tor_exe, CLIENT)],
-                 MINIMAL: [(os.path.join(bins, "baseline-x86_64.exe"), EXE[MINIMAL])],
-                 SAME: [(os.path.join(bins, "samework-x86_64.exe"), EXE[SAME])] + scripts
-                 + [(self.cfg.tor_exe, CLIENT)]}[k]
-        return os.path.join(self.folder(k, files), EXE[k])
+        if k == MINIMAL:
+            return os.path.join(self.folder(k, [(os.path.join(bins, "baseline-x86_64.exe"), EXE[k])]), EXE[k])
+        program = os.path.join(app, "quenvar.exe") if k == OURS else os.path.join(bins, "samework-x86_64.exe")
+        folder = self.folder(k, [(program, EXE[k]), (os.path.join(app, "out.reg"), "out.reg"),
+                                 (self.cfg.tor_exe, CLIENT)])
+        port = relay_port.free_port()
+        text, utf16 = relay_port.read_script(os.path.join(app, "in.reg"))
+        relay_port.write_script(os.path.join(folder, "in.reg"),
+                                text.replace(relay_port.SHIPPED_RELAY, f"127.0.0.1:{port}"), utf16)
+        relay_port.write_socks_play(folder, port)
+        return os.path.join(folder, EXE[k])
 
     def clean(self):
         for name in list(EXE.values()) + [CLIENT, "reg.exe"]:
@@ -492,8 +489,9 @@ def main():
     print(f"Quenvar benchmarks, baseline box text {'English' if a.latin_baseline else 'the start message (Chinese)'}, "
           f"{a.runs} interleaved runs each, Wine {subprocess.run([b.cfg.wine, '--version'], capture_output=True, text=True).stdout.strip()} "
           f"(x86_64 build), {os.cpu_count()} CPUs")
-    print("minimal: tray icon + box; same-work: also tor.exe launched hidden, in.reg imported and waited for, and at "
-          "stop a process sweep, out.reg imported and waited for, a box")
+    print("minimal: tray icon + box; same-work: also the usage text laid out in 宋体, tor.exe launched hidden, in.reg "
+          "imported and waited for, WinINet's LAN connection set, the relay's port waited for until it answers SOCKS5, "
+          "and at stop a process sweep, out.reg imported and waited for, a box")
     print("figures are medians; ratios are medians of per-run ratios of interleaved runs")
     print_table(rows)
     for k in PROGRAMS:
