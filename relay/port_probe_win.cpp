@@ -1,5 +1,6 @@
 #include "relay/port_probe_win.h"
 
+#include <mstcpip.h>
 #include <ws2tcpip.h>
 
 #include "relay/socks_greeting.h"
@@ -9,9 +10,9 @@ namespace relay {
 namespace {
 
 constexpr WORD kWinsockVersion = MAKEWORD(2, 2);
-constexpr const char* kWinsockNames[] = {"WSAStartup",     "WSACleanup",    "socket",         "closesocket",
-                                         "WSACreateEvent", "WSACloseEvent", "WSAEventSelect", "WSAEnumNetworkEvents",
-                                         "connect",        "send",          "recv",           "WSAGetLastError"};
+constexpr const char* kWinsockNames[] = {
+    "WSAStartup", "WSACleanup", "socket", "closesocket", "WSACreateEvent", "WSACloseEvent", "WSAEventSelect",
+    "WSAEnumNetworkEvents", "connect", "send", "recv", "WSAGetLastError", "WSAIoctl"};
 static_assert(sizeof(Winsock) == sizeof kWinsockNames / sizeof kWinsockNames[0] * sizeof(FARPROC));
 
 std::uint16_t networkOrder(std::uint16_t port) { return static_cast<std::uint16_t>((port >> 8) | (port << 8)); }
@@ -59,6 +60,12 @@ void PortProbe::attempt(const RelayAddress& relay, bool greet) {
   next.greet = greet;
   next.socket = api_.open(kind == Loopback::V4 ? AF_INET : AF_INET6, SOCK_STREAM, IPPROTO_TCP);
   if (next.socket == INVALID_SOCKET) return;
+  // Windows retries the SYN of a refused connection, so a closed port takes
+  // about a second to say no; from Windows 8 on it can say so at once. Where
+  // the option is unknown (Windows 7, Wine) the call fails and nothing changes.
+  TCP_INITIAL_RTO_PARAMETERS noRetries{TCP_INITIAL_RTO_UNSPECIFIED_RTT, TCP_INITIAL_RTO_NO_SYN_RETRANSMISSIONS};
+  DWORD returned = 0;
+  api_.ioctl(next.socket, SIO_TCP_INITIAL_RTO, &noRetries, sizeof noRetries, nullptr, 0, &returned, nullptr, nullptr);
   HANDLE event = api_.createEvent();
   // The event select makes the socket non-blocking.
   if (event == WSA_INVALID_EVENT || api_.eventSelect(next.socket, event, FD_CONNECT | FD_READ | FD_CLOSE) != 0 ||

@@ -24,6 +24,7 @@ struct Winsock {
   decltype(&::send) send;
   decltype(&::recv) recv;
   decltype(&::WSAGetLastError) lastError;
+  decltype(&::WSAIoctl) ioctl;
 };
 
 // Non-blocking connections to the relay's port, each with an event to wait
