@@ -58,7 +58,9 @@ class Probe:
             if self.sel.select(left):
                 chunk = os.read(self.proc.stdout.fileno(), 65536)
                 if not chunk:
-                    raise ProbeError("probe ended")
+                    with contextlib.suppress(subprocess.TimeoutExpired):
+                        self.proc.wait(5)
+                    raise ProbeError(f"probe ended (exit code {self.proc.returncode})")
                 self.buf += chunk
         line, self.buf = self.buf.split(b"\n", 1)
         return line.decode("utf-8")

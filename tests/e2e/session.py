@@ -11,7 +11,7 @@ import time
 from common import TIME_SCALE, HarnessError
 from display import Display, cleanup
 from prefix import ensure_prefix
-from probe_link import Probe
+from probe_link import Probe, ProbeError
 from relay_port import SHIPPED_RELAY, free_port, read_script, write_script, write_socks_play
 from wine_config import kill_wineserver, loader_for, wine_env
 
@@ -50,29 +50,42 @@ class Session:
             self.display = Display(self.log_dir, geometry=geometry,
                                    pid_file=os.path.join(cfg.work, "xvfb.pid"))
             self.env = wine_env(cfg, self.display.name)
-            # Start the Wine session (server, services, explorer) from a process
-            # whose output goes to a file, so none of them holds a pipe of ours.
-            warmup = os.path.join(self.log_dir, "warmup.in")
-            with open(warmup, "w") as f:
-                f.write("windows\nexit\n")
-            # A Wine session that is still going down may refuse the first start.
-            for _ in range(3):
-                with open(warmup, "rb") as stdin, \
-                        open(os.path.join(self.log_dir, "warmup.out"), "ab") as out:
-                    rc = subprocess.run([loader_for(cfg, cfg.watch_probe_exe),
-                                         cfg.watch_probe_exe], env=self.env,
-                                        cwd=self.log_dir, stdin=stdin, stdout=out,
-                                        stderr=subprocess.STDOUT, timeout=60).returncode
-                if rc == 0:
-                    break
-                kill_wineserver(cfg, self.env)
-            else:
-                raise HarnessError(f"Wine would not start, see {self.log_dir}/warmup.out")
-            self.probe = Probe(self)
-            self.probe.call("ping")
+            self._start_wine()
         except BaseException:
             self.close()
             raise
+
+    def _start_wine(self):
+        """The Wine session (server, services, explorer) and the probe. Wine
+        now and then loses a process as the session comes up; the test has
+        not begun yet, so a fresh session is tried before giving up."""
+        warmup = os.path.join(self.log_dir, "warmup.in")
+        with open(warmup, "w") as f:
+            f.write("windows\nexit\n")
+        failures = []
+        for _ in range(3):
+            # Started from a process whose output goes to a file, so none of
+            # the session's processes holds a pipe of ours.
+            with open(warmup, "rb") as stdin, \
+                    open(os.path.join(self.log_dir, "warmup.out"), "ab") as out:
+                rc = subprocess.run([loader_for(self.cfg, self.cfg.watch_probe_exe),
+                                     self.cfg.watch_probe_exe], env=self.env,
+                                    cwd=self.log_dir, stdin=stdin, stdout=out,
+                                    stderr=subprocess.STDOUT, timeout=60).returncode
+            if rc == 0:
+                self.probe = Probe(self)
+                try:
+                    self.probe.call("ping")
+                    return
+                except ProbeError as e:
+                    failures.append(f"probe: {e}")
+                    self.probe.close()
+                    self.probe = None
+            else:
+                failures.append(f"warm-up exit code {rc}")
+            kill_wineserver(self.cfg, self.env)
+        raise HarnessError(f"Wine would not start ({'; '.join(failures)}), "
+                           f"see {self.log_dir}/warmup.out and probe.err")
 
     def _expire(self):
         self.expired = True
