@@ -5,8 +5,10 @@
 // reg.exe and waited for, the box; and on its stop button a process-only
 // sweep of tor.exe, out.reg imported and waited for, the box. It also lays out
 // the usage text in the program's 宋体 face, as the program's hidden main
-// window must at start, has WinINet's LAN connection follow in.reg's proxy,
-// and waits for the relay's port to answer the SOCKS5 greeting before its box.
+// window must at start, reads the LAN connection's own setting before the
+// switch (to put it back at the stop), has it follow in.reg's proxy and reads
+// it again to confirm, and waits for the relay's port to answer the SOCKS5
+// greeting before its box.
 #ifdef QUENVAR_BENCH_SAME_WORK
 #include <winsock2.h>
 #endif
@@ -112,22 +114,48 @@ void readProxyServer(wchar_t (&server)[kServerChars]) {
                RRF_RT_REG_SZ, nullptr, server, &size);
 }
 
-// The LAN connection told the proxy that in.reg put in place, then the notices.
+// The LAN connection's flags, script, server and bypass.
+struct Connection {
+  INTERNET_PER_CONN_OPTIONW options[4] = {};
+  INTERNET_PER_CONN_OPTION_LISTW list{};
+
+  Connection() {
+    options[0].dwOption = INTERNET_PER_CONN_FLAGS;
+    options[1].dwOption = INTERNET_PER_CONN_AUTOCONFIG_URL;
+    options[2].dwOption = INTERNET_PER_CONN_PROXY_SERVER;
+    options[3].dwOption = INTERNET_PER_CONN_PROXY_BYPASS;
+    list.dwSize = sizeof list;
+    list.dwOptionCount = 4;
+    list.pOptions = options;
+  }
+  void read() {
+    DWORD size = sizeof list;
+    InternetQueryOptionW(nullptr, INTERNET_OPTION_PER_CONNECTION_OPTION, &list, &size);
+  }
+  void write() { InternetSetOptionW(nullptr, INTERNET_OPTION_PER_CONNECTION_OPTION, &list, sizeof list); }
+};
+
+Connection userConnection;
+
+void announceSettings() {
+  InternetSetOptionW(nullptr, INTERNET_OPTION_SETTINGS_CHANGED, nullptr, 0);
+  InternetSetOptionW(nullptr, INTERNET_OPTION_REFRESH, nullptr, 0);
+}
+
+// The LAN connection told the proxy that in.reg put in place, the notices,
+// and the setting read back as the confirmation that it took.
 void followProxySetting() {
   wchar_t server[kServerChars] = {};
   readProxyServer(server);
-  INTERNET_PER_CONN_OPTIONW options[2] = {};
-  options[0].dwOption = INTERNET_PER_CONN_FLAGS;
-  options[0].Value.dwValue = PROXY_TYPE_DIRECT | PROXY_TYPE_PROXY;
-  options[1].dwOption = INTERNET_PER_CONN_PROXY_SERVER;
-  options[1].Value.pszValue = server;
-  INTERNET_PER_CONN_OPTION_LISTW list{};
-  list.dwSize = sizeof list;
-  list.dwOptionCount = 2;
-  list.pOptions = options;
-  InternetSetOptionW(nullptr, INTERNET_OPTION_PER_CONNECTION_OPTION, &list, sizeof list);
-  InternetSetOptionW(nullptr, INTERNET_OPTION_SETTINGS_CHANGED, nullptr, 0);
-  InternetSetOptionW(nullptr, INTERNET_OPTION_REFRESH, nullptr, 0);
+  Connection relay;
+  relay.options[0].Value.dwValue = PROXY_TYPE_DIRECT | PROXY_TYPE_PROXY;
+  relay.options[1].Value.pszValue = const_cast<wchar_t*>(L"");
+  relay.options[2].Value.pszValue = server;
+  relay.options[3].Value.pszValue = const_cast<wchar_t*>(L"");
+  relay.write();
+  Connection confirmed;
+  confirmed.read();
+  announceSettings();
 }
 
 // The port after "127.0.0.1:" in the proxy setting, 0 when none.
@@ -185,6 +213,8 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
   if (message == WM_COMMAND && LOWORD(wParam) == kStopButtonId) {
     endClients();
     importScript(L"out.reg");
+    userConnection.write();
+    announceSettings();
     MessageBoxW(hwnd, texts::kStopped, texts::kCaptionInformation, MB_OK | MB_ICONINFORMATION);
     return 0;
   }
@@ -225,6 +255,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
 #ifdef QUENVAR_BENCH_SAME_WORK
   layOutUsageText(hwnd);
   launchClient(hwnd);
+  userConnection.read();
   importScript(L"in.reg");
   followProxySetting();
   awaitRelay();

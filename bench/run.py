@@ -4,7 +4,8 @@
   bench/run.py [--build DIR] [--work DIR] [--runs N] [--idle S] [--stop-reps N] [--no-build]
 
 Figures are ratios against the two baselines of bench/baseline.cpp (minimal,
-and same-work: the launch, imports, relay wait and sweep the program must do) measured in
+and same-work: the launch, imports, connection setting kept and confirmed, relay wait and
+sweep the program must do) measured in
 the same run, interleaved with ours so that load on the machine hits all alike. Under Wine
 the x86_64 build runs (wine64); sizes are those of the i686 release.
 """
@@ -490,8 +491,9 @@ def main():
           f"{a.runs} interleaved runs each, Wine {subprocess.run([b.cfg.wine, '--version'], capture_output=True, text=True).stdout.strip()} "
           f"(x86_64 build), {os.cpu_count()} CPUs")
     print("minimal: tray icon + box; same-work: also the usage text laid out in 宋体, tor.exe launched hidden, in.reg "
-          "imported and waited for, WinINet's LAN connection set, the relay's port waited for until it answers SOCKS5, "
-          "and at stop a process sweep, out.reg imported and waited for, a box")
+          "imported and waited for, WinINet's LAN connection read before the switch, set and read back, the relay's port "
+          "waited for until it answers SOCKS5, and at stop a process sweep, out.reg imported and waited for, the LAN "
+          "connection put back, a box")
     print("figures are medians; ratios are medians of per-run ratios of interleaved runs")
     print_table(rows)
     for k in PROGRAMS:

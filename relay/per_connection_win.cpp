@@ -63,18 +63,23 @@ bool WinInetConnections::names(std::vector<std::wstring>& names) {
 
 bool WinInetConnections::query(const std::wstring& connection, ConnectionSetting& setting) {
   if (queryOption_ == nullptr) return false;
-  INTERNET_PER_CONN_OPTIONW options[4] = {};
   // The flags as the user set them; older versions know only the plain flags.
-  options[0].dwOption = INTERNET_PER_CONN_FLAGS_UI;
+  // A WinINet that refused the former once will not learn it in this process,
+  // and every query can cost a proxy auto-detection (Wine's does one).
+  static bool flagsUiUnknown = false;
+  INTERNET_PER_CONN_OPTIONW options[4] = {};
+  options[0].dwOption = flagsUiUnknown ? INTERNET_PER_CONN_FLAGS : INTERNET_PER_CONN_FLAGS_UI;
   options[1].dwOption = INTERNET_PER_CONN_AUTOCONFIG_URL;
   options[2].dwOption = INTERNET_PER_CONN_PROXY_SERVER;
   options[3].dwOption = INTERNET_PER_CONN_PROXY_BYPASS;
   INTERNET_PER_CONN_OPTION_LISTW list = optionList(connection, options, 4);
   DWORD size = sizeof list;
   if (!queryOption_(nullptr, INTERNET_OPTION_PER_CONNECTION_OPTION, &list, &size)) {
+    if (flagsUiUnknown) return false;
     options[0].dwOption = INTERNET_PER_CONN_FLAGS;
     size = sizeof list;
     if (!queryOption_(nullptr, INTERNET_OPTION_PER_CONNECTION_OPTION, &list, &size)) return false;
+    flagsUiUnknown = true;
   }
   setting.flags = options[0].Value.dwValue;
   setting.scriptUrl = taken(options[1].Value.pszValue);
