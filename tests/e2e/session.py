@@ -76,6 +76,9 @@ class Session:
                 self.probe = Probe(self)
                 try:
                     self.probe.call("ping")
+                    if failures:
+                        with open(os.path.join(self.log_dir, "wine-start.txt"), "w") as f:
+                            f.write("started afresh after: " + "; ".join(failures) + "\n")
                     return
                 except ProbeError as e:
                     failures.append(f"probe: {e}")
