@@ -2,6 +2,7 @@
 (read from the environment that CTest sets), and Wine's environment."""
 
 import contextlib
+import ctypes
 import os
 import shutil
 import struct
@@ -15,6 +16,8 @@ from emulation import SYSTEM_WINE32, emulated_loader, i386_emulated
 DLL_OVERRIDES = "mscoree,mshtml,winemenubuilder.exe="
 
 PE_I386, PE_AMD64 = 0x014C, 0x8664
+
+ADDR_NO_RANDOMIZE = 0x0040000
 
 
 def pe_machine(path):
@@ -103,7 +106,21 @@ def loader_for(cfg, program):
     return cfg.wine
 
 
+def fix_address_layout():
+    """Debian's 64-bit Wine loader runs without a preloader, so where Linux
+    puts each new process's libraries is left to chance, and now and then a
+    Wine process dies as it starts (CreateProcess error 1359, a probe that
+    ends before its first answer). Every process started from here, and every
+    Wine process they start, gets the same fixed layout instead. Where the
+    kernel refuses, the layout stays random."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    current = libc.personality(0xFFFFFFFF)
+    if current != -1 and not current & ADDR_NO_RANDOMIZE:
+        libc.personality(current | ADDR_NO_RANDOMIZE)
+
+
 def wine_env(cfg, display=None):
+    fix_address_layout()
     env = dict(os.environ)
     overrides = DLL_OVERRIDES
     if cfg.emulated:
