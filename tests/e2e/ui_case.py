@@ -175,11 +175,22 @@ class UiCase(SpineCase):
         time.sleep(0.4)
 
     def open_tray_menu(self, app, dx=0, dy=0):
-        """A real right press (and release) on the tray icon; returns the menu."""
+        """A real right press (and release) on the tray icon; returns the menu.
+        Here the menu is only the way to an item: Wine's tray icon still drops
+        a press now and then after the rest (rarely; also while a box is open),
+        so a second press follows one that opened nothing. The tests of the
+        press itself press on their own."""
         point = self.tray_point(dx, dy)
-        self.hover(point)
-        self.press(point, 3)
-        self.release(3)
+        for attempt in range(2):
+            self.hover(point)
+            self.press(point, 3)
+            self.release(3)
+            try:
+                wait_until(lambda: self.menus(app), 3, interval=0.1, what="a menu")
+                break
+            except AssertionError:
+                if attempt:
+                    raise
         return self.wait_menu(app), point
 
     def choose(self, menu, caption):
