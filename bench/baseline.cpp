@@ -133,6 +133,10 @@ struct Connection {
     InternetQueryOptionW(nullptr, INTERNET_OPTION_PER_CONNECTION_OPTION, &list, &size);
   }
   void write() { InternetSetOptionW(nullptr, INTERNET_OPTION_PER_CONNECTION_OPTION, &list, sizeof list); }
+  // The strings a read got from WinINet, as the program frees its own.
+  void release() {
+    for (int i = 1; i < 4; ++i) GlobalFree(options[i].Value.pszValue);
+  }
 };
 
 Connection userConnection;
@@ -155,6 +159,7 @@ void followProxySetting() {
   relay.write();
   Connection confirmed;
   confirmed.read();
+  confirmed.release();
   announceSettings();
 }
 
