@@ -30,12 +30,15 @@ set(QUENVAR_CORE_SOURCES
   relay/process_name.cpp
   relay/process_sweep.cpp
   relay/per_connection.cpp
+  relay/port_owner.cpp
   relay/proxy_backup.cpp
   relay/registry_script.cpp
   relay/relay_address.cpp
   relay/relay_setting.cpp
   relay/reports.cpp
+  relay/setting_restore.cpp
   relay/socks_greeting.cpp
+  relay/switch_journal.cpp
   resources/usage_text.cpp
   app/frm_proxy_design.cpp
 )
@@ -58,6 +61,7 @@ set(QUENVAR_WIN_SOURCES
   skin/skin_data_win.cpp
   skin/skin_painters_win.cpp
   relay/hidden_process_win.cpp
+  relay/listener_table_win.cpp
   relay/per_connection_win.cpp
   relay/port_probe_win.cpp
   relay/program_files_win.cpp

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "relay/port_owner.h"
+
 namespace relay {
 
 enum class BeforeLaunch {
@@ -11,7 +13,9 @@ enum class BeforeLaunch {
 };
 
 // What the start does before launching, given whether the relay's port on
-// this machine already answers and whether a relay client runs.
-BeforeLaunch decideBeforeLaunch(bool portAnswers, bool clientRunning);
+// this machine already answers, who holds it as far as the system says, and
+// whether a relay client runs. Where the system names no holder, a running
+// client is taken for it; the port is looked at again once it is ended.
+BeforeLaunch decideBeforeLaunch(bool portAnswers, PortHolder holder, bool clientRunning);
 
 }  // namespace relay

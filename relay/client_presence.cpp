@@ -15,4 +15,17 @@ bool clientProcessRunning(ProcessList& processes, std::uint32_t selfId) {
   return found;
 }
 
+bool processRunsClient(ProcessList& processes, std::uint32_t processId) {
+  if (!processes.takeSnapshot()) return false;
+  bool client = false;
+  ProcessList::Entry entry;
+  for (bool more = processes.first(entry); more; more = processes.next(entry)) {
+    if (entry.processId != processId) continue;
+    client = entry.exeFile != nullptr && isClientImage(entry.exeFile, entry.capacity);
+    break;
+  }
+  processes.releaseSnapshot();
+  return client;
+}
+
 }  // namespace relay

@@ -8,9 +8,23 @@ namespace relay {
 namespace {
 
 // Only a relay on this machine can be told apart from another program.
-bool checkable(const std::optional<RelayAddress>& relay) {
-  return relay && loopbackKind(relay->host) != Loopback::No;
-}
+bool checkable(const RelayAddress& relay) { return loopbackKind(relay.host) != Loopback::No; }
+
+// The settings, locked among copies for as long as it lives.
+class SettingsLock {
+ public:
+  SettingsLock(Host& host, const RelayAddress& relay) : host_(host), access_(host.lockSettings(relay)) {}
+  ~SettingsLock() {
+    if (access_ != SettingsAccess::Busy) host_.unlockSettings();
+  }
+  SettingsLock(const SettingsLock&) = delete;
+  SettingsLock& operator=(const SettingsLock&) = delete;
+  SettingsAccess access() const { return access_; }
+
+ private:
+  Host& host_;
+  SettingsAccess access_;
+};
 
 }  // namespace
 
@@ -39,49 +53,98 @@ void Controller::start() {
     return;
   }
   relay_ = host_.relayAddress(*inScript);
+  if (!relay_) {
+    reporter_.report(reports::relayUnusable(*inScript), MessageKind::Error);
+    return;
+  }
   startOvertaken_ = false;
-  if (!checkBeforeLaunch(relay_)) return;
+  if (checkable(*relay_) && !checkBeforeLaunch(*relay_)) return;
   if (!startSteps(*client, *inScript)) return;
   running_ = true;
   // Before the box: a client that ends while it is open is noticed too.
   host_.watchClient();
-  reporter_.report(texts::kStarted, MessageKind::Information);
+  if (checkable(*relay_)) {
+    reporter_.report(texts::kStarted, MessageKind::Information);
+  } else {
+    reporter_.report(reports::relayElsewhere(*relay_), MessageKind::Information);
+  }
+}
+
+// Asks whether the relay's port answers; false when a stop took over meanwhile.
+bool Controller::portAnswers(const RelayAddress& relay, bool& answers) {
+  busy_ = Busy::Starting;
+  answers = host_.portAnswers(relay);
+  busy_ = Busy::No;
+  return !startOvertaken_;
 }
 
 // False when the start must not go on; it has said why, or a stop took over.
-bool Controller::checkBeforeLaunch(const std::optional<RelayAddress>& relay) {
-  if (!checkable(relay)) return true;
-  busy_ = Busy::Starting;
-  const bool answers = host_.portAnswers(*relay);
-  busy_ = Busy::No;
-  if (startOvertaken_) return false;
-  switch (decideBeforeLaunch(answers, answers && host_.clientProcessRunning())) {
-    case BeforeLaunch::Launch:
-      return true;
-    case BeforeLaunch::EndLeftoverClient:
-      host_.endClientProcesses();
-      busy_ = Busy::Starting;
-      host_.awaitClientsGone();
-      busy_ = Busy::No;
-      return !startOvertaken_;
-    case BeforeLaunch::RefusePortHeld:
-      reporter_.report(reports::portHeld(*relay), MessageKind::Error);
-      return false;
+bool Controller::checkBeforeLaunch(const RelayAddress& relay) {
+  bool answers = false;
+  if (!portAnswers(relay, answers)) return false;
+  if (!answers) return true;
+  const PortHolder holder = host_.portHolder(relay);
+  const bool clientRunning = holder == PortHolder::Unknown && host_.clientProcessRunning();
+  if (decideBeforeLaunch(answers, holder, clientRunning) == BeforeLaunch::EndLeftoverClient) {
+    host_.endClientProcesses();
+    busy_ = Busy::Starting;
+    host_.awaitClientsGone();
+    busy_ = Busy::No;
+    if (startOvertaken_) return false;
+    // Still answering once every client is gone: the port is another program's.
+    if (!portAnswers(relay, answers)) return false;
+    if (!answers) return true;
   }
+  reporter_.report(reports::portHeld(relay), MessageKind::Error);
   return false;
 }
 
-// Launch, keep the user's settings, import, check: true when the relay is on.
-// Every failure has been reported, and the switch undone, when it returns false.
+// Launch, switch, check: true when the relay is on. Every failure has been
+// reported, and the switch undone, when it returns false.
 bool Controller::startSteps(const std::wstring& client, const std::wstring& inScript) {
-  const LaunchResult launch = host_.launchClient(client);
-  if (!launch.started) {
-    reporter_.report(reports::clientDidNotRun(client, launch.error), MessageKind::Error);
+  std::wstring failure;
+  if (!switchSteps(client, inScript, failure)) {
+    // Said only once the settings are free again: a box can stay open long.
+    if (!failure.empty()) reporter_.report(failure, MessageKind::Error);
     return false;
   }
-  if (host_.saveUserSettings() == SaveResult::Failed) {
+  if (checkable(*relay_)) return waitForRelay(client);
+
+  const ClientStatus status = host_.clientStatus();
+  if (!status.running) {
     host_.endLaunchedClient();
-    reporter_.report(reports::cannotSave(), MessageKind::Error);
+    const SwitchBack back = switchBack(relay_);
+    reporter_.report(reports::clientEnded(client, status.exitCode, std::nullopt, host_.programFolder(), back),
+                      MessageKind::Error);
+    return false;
+  }
+  return true;
+}
+
+// With the settings locked among copies: launch, keep the user's setting,
+// import in.reg and confirm that it points at the relay. On failure the
+// switch is undone and `failure` says why (empty when a stop took over).
+bool Controller::switchSteps(const std::wstring& client, const std::wstring& inScript, std::wstring& failure) {
+  busy_ = Busy::Starting;
+  SettingsLock lock(host_, *relay_);
+  busy_ = Busy::No;
+  if (startOvertaken_) return false;
+  if (lock.access() == SettingsAccess::Busy) {
+    failure = reports::settingsBusy();
+    return false;
+  }
+  if (lock.access() == SettingsAccess::Unrecovered) {
+    failure = reports::cannotSave();
+    return false;
+  }
+  const LaunchResult launch = host_.launchClient(client);
+  if (!launch.started) {
+    failure = reports::clientDidNotRun(client, launch.error);
+    return false;
+  }
+  if (host_.saveUserSettings(*relay_) == SaveResult::Failed) {
+    host_.endLaunchedClient();
+    failure = reports::cannotSave();
     return false;
   }
 
@@ -95,28 +158,18 @@ bool Controller::startSteps(const std::wstring& client, const std::wstring& inSc
     return false;
   }
   if (import.ok()) host_.settleRelaySetting();
-  if (import.ok() && !switchedToRelay()) import.status = ImportResult::Status::NoEffect;
+  if (import.ok() && !host_.proxyPointsAt(*relay_)) import.status = ImportResult::Status::NoEffect;
   if (!import.ok()) {
     host_.endLaunchedClient();
     const SwitchBack back = switchBack(relay_);
-    reporter_.report(reports::inImportFailed(inScript, import, host_.programFolder(), back), MessageKind::Error);
+    failure = reports::inImportFailed(inScript, import, host_.programFolder(), back);
     return false;
   }
   host_.announceSettingsChanged();
-  if (checkable(relay_)) return waitForRelay(client);
-
-  const ClientStatus status = host_.clientStatus();
-  if (!status.running) {
-    host_.releaseClient();
-    const SwitchBack back = switchBack(relay_);
-    reporter_.report(reports::clientEnded(client, status.exitCode, std::nullopt, host_.programFolder(), back),
-                      MessageKind::Error);
-    return false;
-  }
   return true;
 }
 
-// The relay is on only once its port answers as SOCKS5 does.
+// The relay is on only once its port answers as SOCKS5 does, from the client.
 bool Controller::waitForRelay(const std::wstring& client) {
   busy_ = Busy::Starting;
   const RelayWait wait = host_.waitForRelay(*relay_);
@@ -126,21 +179,25 @@ bool Controller::waitForRelay(const std::wstring& client) {
     return false;
   }
   if (wait.outcome == RelayWait::Outcome::Answered) return true;
-  if (wait.outcome == RelayWait::Outcome::TimedOut) {
-    host_.endLaunchedClient();
-  } else {
-    host_.releaseClient();
-  }
+  // Whatever the client started goes with it.
+  host_.endLaunchedClient();
   const SwitchBack back = switchBack(relay_);
-  const std::wstring text = wait.outcome == RelayWait::Outcome::TimedOut
-                                ? reports::relayNotAnswering(client, *relay_, host_.programFolder(), back)
-                                : reports::clientEnded(client, wait.exitCode, relay_, host_.programFolder(), back);
+  const std::wstring folder = host_.programFolder();
+  std::wstring text;
+  switch (wait.outcome) {
+    case RelayWait::Outcome::TimedOut:
+      text = reports::relayNotAnswering(client, *relay_, folder, back);
+      break;
+    case RelayWait::Outcome::ForeignAnswered:
+      text = reports::portTaken(client, *relay_, folder, back);
+      break;
+    default:
+      text = reports::clientEnded(client, wait.exitCode, relay_, folder, back);
+      break;
+  }
   reporter_.report(text, MessageKind::Error);
   return false;
 }
-
-// Switched means pointed at the relay, not merely at some proxy.
-bool Controller::switchedToRelay() { return relay_ ? host_.proxyPointsAt(*relay_) : host_.proxySwitchedOn(); }
 
 std::optional<RelayAddress> Controller::relayOfInScript() {
   const std::optional<std::wstring> inScript = host_.findScript(Script::In);
@@ -157,21 +214,28 @@ SwitchBack Controller::switchBack(const std::optional<RelayAddress>& relay) {
   switchBackFinished_ = false;
   SwitchBack back;
   back.relay = relay;
-  if (!host_.relaySettingInPlace()) {
-    host_.forgetRelaySetting();
-    back.leftAlone = true;
-  } else {
-    const std::optional<std::wstring> outScript = host_.findScript(Script::Out);
-    back.outScriptFound = outScript.has_value();
-    if (outScript) {
-      back.outImport = host_.isRegistryScript(*outScript) ? host_.importScript(*outScript)
-                                                          : ImportResult{ImportResult::Status::NotAScript, 0};
-    }
-    if (switchBackFinished_) {
-      back.restore = finishedRestore_;
+  const RelayAddress& known = relay ? *relay : kShippedRelay;
+  {
+    SettingsLock lock(host_, known);
+    if (lock.access() == SettingsAccess::Busy) {
+      back.settingsBusy = true;
+    } else if (!host_.relaySettingInPlace(known)) {
+      host_.forgetRelaySetting();
+      back.leftAlone = true;
     } else {
-      back.restore = host_.restoreUserSettings();
-      host_.announceSettingsChanged();
+      host_.noteSwitchBack(known);
+      const std::optional<std::wstring> outScript = host_.findScript(Script::Out);
+      back.outScriptFound = outScript.has_value();
+      if (outScript) {
+        back.outImport = host_.isRegistryScript(*outScript) ? host_.importScript(*outScript)
+                                                            : ImportResult{ImportResult::Status::NotAScript, 0};
+      }
+      if (switchBackFinished_) {
+        back.restore = finishedRestore_;
+      } else {
+        back.restore = host_.restoreUserSettings();
+        host_.announceSettingsChanged();
+      }
     }
   }
   back.stillOnRelay = relay && host_.proxyPointsAt(*relay);

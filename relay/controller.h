@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "relay/port_owner.h"
 #include "relay/proxy_backup.h"
 #include "relay/relay_address.h"
 
@@ -44,7 +45,9 @@ struct SwitchBack {
   bool outScriptFound = false;
   ImportResult outImport;
   RestoreResult restore = RestoreResult::NothingSaved;
-  bool leftAlone = false;  // the settings were the user's already: nothing was changed
+  bool leftAlone = false;  // the settings were not the relay's: nothing was changed
+  // Another copy of the program kept the settings to itself past the bound.
+  bool settingsBusy = false;
   // Read after the switch back: the browser still goes to the relay.
   bool stillOnRelay = false;
   std::optional<RelayAddress> relay;
@@ -52,7 +55,9 @@ struct SwitchBack {
 
 // How waiting for the relay's port after the launch ended.
 struct RelayWait {
-  enum class Outcome { Answered, ClientEnded, TimedOut, Abandoned };
+  // ForeignAnswered: the port answered, but the system names another program
+  // as its holder, not the launched client or a process it started.
+  enum class Outcome { Answered, ClientEnded, TimedOut, Abandoned, ForeignAnswered };
   Outcome outcome = Outcome::Abandoned;
   std::uint32_t exitCode = 0;  // the client's, when it ended
 };
@@ -61,6 +66,14 @@ struct SweepResult {
   bool listed = true;  // false: the process list could not be taken
   int notEnded = 0;
 };
+
+// Getting the browser's settings to oneself, among copies of the program.
+// Unrecovered: held, but what a run cut short began could not be finished.
+enum class SettingsAccess { Granted, Busy, Unrecovered };
+
+// How long a copy waits for another to finish changing the settings: two
+// imports at most, with room to spare.
+inline constexpr std::uint32_t kSettingsWaitSeconds = 2 * kImportLimitSeconds + 10;
 
 // What starting and stopping need from the program around them.
 class Host {
@@ -71,10 +84,11 @@ class Host {
   // Starts like a registry script; an empty or foreign file does not.
   virtual bool isRegistryScript(const std::wstring& path) = 0;
 
-  // Starts the client hidden and keeps hold of its process.
+  // Starts the client hidden and keeps hold of it and of what it starts.
   virtual LaunchResult launchClient(const std::wstring& path) = 0;
   virtual ClientStatus clientStatus() = 0;
-  // Ends the client that launchClient started, then lets go of it.
+  // Ends the client that launchClient started, and every process it
+  // started, then lets go of them.
   virtual void endLaunchedClient() = 0;
   virtual void releaseClient() = 0;
 
@@ -84,32 +98,44 @@ class Host {
   // Waits for an import that an outer request is still waiting for.
   virtual void finishImportInFlight() = 0;
 
-  // The browser's settings point at a proxy or a proxy script.
-  virtual bool proxySwitchedOn() = 0;
-  // After in.reg: every connection follows what it set, recorded as the relay's setting.
+  // Waits, bounded, with the program's messages handled, until no other copy
+  // of the program is changing the settings, then keeps them to this one
+  // until unlockSettings (the calls nest). Taking them first finishes what a
+  // run cut short began (see switch_journal.h); `relay` is in.reg's.
+  virtual SettingsAccess lockSettings(const RelayAddress& relay) = 0;
+  virtual void unlockSettings() = 0;
+  // Notes the start under way, then keeps the user's setting.
+  virtual SaveResult saveUserSettings(const RelayAddress& relay) = 0;
+  // After in.reg: every connection follows what it set, recorded as the
+  // relay's setting; the start's note goes.
   virtual void settleRelaySetting() = 0;
   // The settings are still the relay's (see relaySettingInPlace in proxy_backup.h).
-  virtual bool relaySettingInPlace() = 0;
-  // The settings are the user's: drops the kept copy and the record.
+  virtual bool relaySettingInPlace(const RelayAddress& relay) = 0;
+  // The settings are the user's: drops the kept copy, the record and the note.
   virtual void forgetRelaySetting() = 0;
-
-  virtual SweepResult endClientProcesses() = 0;
-  virtual SaveResult saveUserSettings() = 0;
+  // Notes the switch back under way, before out.reg.
+  virtual void noteSwitchBack(const RelayAddress& relay) = 0;
+  // Puts the user's setting back; the note goes once all of it is back.
   virtual RestoreResult restoreUserSettings() = 0;
   // Tells running programs, browsers above all, that the settings changed.
   virtual void announceSettingsChanged() = 0;
 
-  // The relay's address as a registry script puts it in place, if it names one.
+  virtual SweepResult endClientProcesses() = 0;
+
+  // The relay's address as a registry script puts it in place; none when the
+  // script names no relay with a usable port.
   virtual std::optional<RelayAddress> relayAddress(const std::wstring& script) = 0;
   // Something accepts connections on the relay's port now (asked briefly).
   virtual bool portAnswers(const RelayAddress& relay) = 0;
+  // Who listens on the relay's port, as far as the system says.
+  virtual PortHolder portHolder(const RelayAddress& relay) = 0;
   virtual bool clientProcessRunning() = 0;
   // Waits, bounded, with the program's messages handled, until no relay
   // client runs any more: ended processes take a moment to let go of the port.
   virtual void awaitClientsGone() = 0;
   // Waits, bounded, with the program's messages handled, until the port
-  // completes a SOCKS5 greeting, the launched client ends, or the wait is
-  // abandoned; the client is kept either way.
+  // completes a SOCKS5 greeting while the launched client runs, the launched
+  // client ends, or the wait is abandoned; the client is kept either way.
   virtual RelayWait waitForRelay(const RelayAddress& relay) = 0;
   virtual void abandonRelayWait() = 0;
   // The browser's settings send it to this address.
@@ -135,8 +161,10 @@ class Reporter {
 };
 
 // Starting and stopping the relay. It counts as running only once the client
-// runs, the switch is in and the relay answers; the state changes before the
-// report, so that anything running while the box is open already sees it.
+// runs, the switch is in and the relay answers (or, for a relay on another
+// machine, which cannot be checked, once the switch is in); the state changes
+// before the report, so that anything running while the box is open already
+// sees it. Every change of the settings happens with them locked among copies.
 //
 // Imports are never interleaved: a start asked for while one is waiting for
 // its import is ignored; a stop asked for then waits for that import, takes
@@ -161,10 +189,11 @@ class Controller {
  private:
   enum class Busy { No, Starting, Stopping };
 
-  bool checkBeforeLaunch(const std::optional<RelayAddress>& relay);
+  bool checkBeforeLaunch(const RelayAddress& relay);
+  bool portAnswers(const RelayAddress& relay, bool& answers);
   bool startSteps(const std::wstring& client, const std::wstring& inScript);
+  bool switchSteps(const std::wstring& client, const std::wstring& inScript, std::wstring& failure);
   bool waitForRelay(const std::wstring& client);
-  bool switchedToRelay();
   std::optional<RelayAddress> relayOfInScript();
   SwitchBack switchBack(const std::optional<RelayAddress>& relay);
   void finishSwitchBackUnderWay();

@@ -5,25 +5,34 @@
 namespace relay {
 
 win::KernelHandle startHidden(const std::wstring& program, std::wstring commandLine, const std::wstring& folder,
-                              DWORD& error) {
+                              DWORD& error, HANDLE job) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = SW_HIDE;
   PROCESS_INFORMATION info{};
-  if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+  const DWORD flags = CREATE_NO_WINDOW | (job != nullptr ? CREATE_SUSPENDED : 0);
+  if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, flags, nullptr,
                       folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
     error = GetLastError();
     return {};
   }
   error = 0;
   win::KernelHandle thread(info.hThread);
+  // Where jobs cannot nest (before Windows 8, inside another job) the client
+  // runs outside one: it is still ended by itself and by the sweep.
+  if (job != nullptr) {
+    AssignProcessToJobObject(job, info.hProcess);
+    ResumeThread(thread.get());
+  }
   return win::KernelHandle(info.hProcess);
 }
 
-LaunchResult launchClient(const std::wstring& path, win::KernelHandle& process) {
+LaunchResult launchClient(const std::wstring& path, win::KernelHandle& process, win::KernelHandle& job) {
   DWORD error = 0;
-  process = startHidden(path, L"\"" + path + L"\"", folderOf(path), error);
+  job = win::KernelHandle(CreateJobObjectW(nullptr, nullptr));
+  process = startHidden(path, L"\"" + path + L"\"", folderOf(path), error, job.get());
+  if (!process.valid()) job.reset();
   return {process.valid(), error};
 }
 

@@ -13,11 +13,14 @@ namespace relay {
 // (also where another terminal is the default), in `folder` when one is
 // given. Not through the shell: that would ask about a downloaded file, and
 // wait on the answer. Returns no process and sets `error` when it could not.
+// With a job, the program is in it before it runs, and so is every process
+// it starts.
 win::KernelHandle startHidden(const std::wstring& program, std::wstring commandLine, const std::wstring& folder,
-                              DWORD& error);
+                              DWORD& error, HANDLE job = nullptr);
 
-// The client, started in its own folder; its process kept.
-LaunchResult launchClient(const std::wstring& path, win::KernelHandle& process);
+// The client, started in its own folder, in a job of its own that does not
+// end it when the program ends; its process and job kept.
+LaunchResult launchClient(const std::wstring& path, win::KernelHandle& process, win::KernelHandle& job);
 ClientStatus clientStatus(const win::KernelHandle& process);
 
 }  // namespace relay

@@ -106,7 +106,7 @@ RestoreResult restoreConnections(SettingsStore& settings, ConnectionStore& conne
       break;
   }
   std::vector<NamedConnection> all;
-  if (kept.type != kBinary || !decodeConnections(kept.data, all)) return RestoreResult::Failed;
+  if (kept.type != kBinary || !decodeConnections(kept.data, all)) return RestoreResult::ConnectionsUnreadable;
   bool whole = true;
   for (const NamedConnection& c : all) whole = connections.set(c.name, c.setting) && whole;
   return whole ? RestoreResult::Restored : RestoreResult::Failed;

@@ -49,7 +49,8 @@ inline constexpr std::wstring_view kSavedConnections = L"Connections";
 // Adds every connection's setting to the kept copy.
 bool saveConnections(SettingsStore& settings, ConnectionStore& connections);
 // Sets every connection kept back exactly. NothingSaved: the copy holds none
-// (there is none, or an older version kept the plain values alone).
+// (there is none, or an older version kept the plain values alone);
+// ConnectionsUnreadable: it holds something that is no such copy.
 RestoreResult restoreConnections(SettingsStore& settings, ConnectionStore& connections);
 
 // Every connection follows the plain values. For the relay (`relayOn`): its

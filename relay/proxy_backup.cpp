@@ -56,10 +56,10 @@ bool sameValues(SettingsStore& store, SettingsKey a, SettingsKey b) {
 }
 
 // The kept copy still stands for the user's setting: the relay's is in place.
-bool copyStillStands(SettingsStore& store) {
+bool copyStillStands(SettingsStore& store, const RelayAddress& relay) {
   Read recordRead;
   if (complete(store, SettingsKey::Relay, recordRead)) return sameValues(store, SettingsKey::Internet, SettingsKey::Relay);
-  return pointsAtRelay(store, kShippedRelay);
+  return pointsAtAnyRelay(store, relay);
 }
 
 }  // namespace
@@ -80,11 +80,15 @@ bool proxyEnabled(SettingsStore& store) {
   return store.read(SettingsKey::Internet, L"ProxyEnable", enable) == Read::Present && dwordOn(enable);
 }
 
-SaveResult saveUserSettings(SettingsStore& store) {
+bool pointsAtAnyRelay(SettingsStore& store, const RelayAddress& relay) {
+  return pointsAtRelay(store, relay) || pointsAtRelay(store, kShippedRelay);
+}
+
+SaveResult saveUserSettings(SettingsStore& store, const RelayAddress& relay) {
   Read markRead;
-  if (complete(store, SettingsKey::Saved, markRead) && copyStillStands(store)) return SaveResult::AlreadySaved;
+  if (complete(store, SettingsKey::Saved, markRead) && copyStillStands(store, relay)) return SaveResult::AlreadySaved;
   if (markRead == Read::Failed || !forgetRelaySetting(store)) return SaveResult::Failed;
-  if (pointsAtRelay(store, kShippedRelay)) return SaveResult::RelayLeftOver;
+  if (pointsAtAnyRelay(store, relay)) return SaveResult::RelayLeftOver;
   return copyValues(store, SettingsKey::Internet, SettingsKey::Saved) ? SaveResult::Saved : SaveResult::Failed;
 }
 
@@ -92,12 +96,19 @@ bool recordRelaySetting(SettingsStore& store) {
   return store.clear(SettingsKey::Relay) && copyValues(store, SettingsKey::Internet, SettingsKey::Relay);
 }
 
-bool relaySettingInPlace(SettingsStore& store) {
+bool relaySettingInPlace(SettingsStore& store, const RelayAddress& relay) {
   Read recordRead;
   if (complete(store, SettingsKey::Relay, recordRead)) return sameValues(store, SettingsKey::Internet, SettingsKey::Relay);
   Read markRead;
+  const bool kept = complete(store, SettingsKey::Saved, markRead);
   // A key that cannot be read: better the stop's way back than the relay left on.
-  return complete(store, SettingsKey::Saved, markRead) || recordRead == Read::Failed || markRead == Read::Failed;
+  if (recordRead == Read::Failed || markRead == Read::Failed) return true;
+  return kept && pointsAtAnyRelay(store, relay);
+}
+
+bool copyKept(SettingsStore& store) {
+  Read markRead;
+  return complete(store, SettingsKey::Saved, markRead);
 }
 
 bool forgetRelaySetting(SettingsStore& store) {
@@ -111,12 +122,10 @@ bool proxySwitchedOn(SettingsStore& store) {
   return store.read(SettingsKey::Internet, L"AutoConfigURL", script) == Read::Present && !stringValue(script).empty();
 }
 
-RestoreResult restoreUserSettings(SettingsStore& store) {
+RestoreResult restorePlainValues(SettingsStore& store) {
   Read markRead;
   if (!complete(store, SettingsKey::Saved, markRead)) {
-    if (markRead == Read::Failed) return RestoreResult::Failed;
-    store.clear(SettingsKey::Relay);
-    return RestoreResult::NothingSaved;
+    return markRead == Read::Failed ? RestoreResult::Failed : RestoreResult::NothingSaved;
   }
   bool whole = true;
   for (std::wstring_view name : kProxyValues) {
@@ -133,10 +142,15 @@ RestoreResult restoreUserSettings(SettingsStore& store) {
         break;
     }
   }
-  if (!whole) return RestoreResult::Failed;
+  return whole ? RestoreResult::Restored : RestoreResult::Failed;
+}
+
+RestoreResult restoreUserSettings(SettingsStore& store) {
+  const RestoreResult plain = restorePlainValues(store);
+  if (plain == RestoreResult::NothingSaved) store.clear(SettingsKey::Relay);
   // A copy left behind holds the values now in place: harmless.
-  forgetRelaySetting(store);
-  return RestoreResult::Restored;
+  if (plain == RestoreResult::Restored) forgetRelaySetting(store);
+  return plain;
 }
 
 }  // namespace relay

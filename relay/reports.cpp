@@ -123,14 +123,21 @@ std::wstring addressText(const RelayAddress& relay) {
 
 namespace {
 
+bool userSettingBack(const SwitchBack& back) {
+  return back.restore == RestoreResult::Restored || back.restore == RestoreResult::ConnectionsUnreadable;
+}
+
 bool browserRestored(const SwitchBack& back) {
-  return back.leftAlone || back.restore == RestoreResult::Restored || (back.outScriptFound && back.outImport.ok());
+  return back.leftAlone || userSettingBack(back) || (back.outScriptFound && back.outImport.ok());
 }
 
 Lines& browserState(Lines& lines, const SwitchBack& back) {
   if (back.stillOnRelay && back.relay) return lines.fill(texts::kBrowserStillOnRelay, {addressText(*back.relay)});
-  if (back.leftAlone) return lines << texts::kBrowserUnchanged;
+  if (back.leftAlone) return lines << texts::kBrowserNotOnRelayLeftAlone;
   if (back.restore == RestoreResult::Restored) return lines << texts::kBrowserRestored;
+  if (back.restore == RestoreResult::ConnectionsUnreadable) {
+    return lines << texts::kBrowserRestoredButConnections << texts::kCheckConnections;
+  }
   if (!back.outScriptFound || !back.outImport.ok()) return lines << texts::kBrowserNotRestored;
   return lines << (back.restore == RestoreResult::Failed ? texts::kBrowserProxyOffNotYours : texts::kBrowserProxyOff);
 }
@@ -140,7 +147,10 @@ Lines& browserState(Lines& lines, const SwitchBack& back) {
 std::wstring startUndone(Lines& lines, std::wstring_view path, std::wstring_view advice,
                          std::wstring_view programFolder, const SwitchBack& back) {
   lines << path << advice;
-  if (!browserRestored(back) || back.stillOnRelay) {
+  if (back.settingsBusy) {
+    lines.fill(texts::kSettingsBusy, {Number(kSettingsWaitSeconds)});
+  } else if (!back.leftAlone && (!browserRestored(back) || back.stillOnRelay)) {
+    // Left alone, the way back was not taken: out.reg was not looked for.
     if (!back.outScriptFound) {
       lines << texts::kOutScriptNotFound << texts::kLookedIn << programFolder;
     } else if (!back.outImport.ok()) {
@@ -229,6 +239,29 @@ std::wstring portHeld(const RelayAddress& relay) {
   return startUntouched(lines.fill(texts::kPortHeld, {addressText(relay)}), {texts::kFreePort});
 }
 
+std::wstring portTaken(std::wstring_view path, const RelayAddress& relay, std::wstring_view programFolder,
+                       const SwitchBack& back) {
+  Lines lines = startFailed();
+  lines.fill(texts::kPortHeld, {addressText(relay)});
+  return startUndone(lines, path, texts::kFreePort, programFolder, back);
+}
+
+std::wstring relayUnusable(std::wstring_view path) {
+  Lines lines = startFailed();
+  return startUntouched(lines << texts::kRelayUnusable, {path, texts::kCheckInScript});
+}
+
+std::wstring relayElsewhere(const RelayAddress& relay) {
+  Lines lines;
+  lines.fill(texts::kRelayElsewhere, {addressText(relay)});
+  return (lines << texts::kRelayNotChecked).take();
+}
+
+std::wstring settingsBusy() {
+  Lines lines = startFailed();
+  return startUntouched(lines.fill(texts::kSettingsBusy, {Number(kSettingsWaitSeconds)}), {texts::kTryLater});
+}
+
 std::wstring clientEndedWhileOn(std::uint32_t exitCode, const std::optional<RelayAddress>& relay) {
   Lines lines;
   lines.fill(texts::kClientEndedWhileOn, {Number(exitCode)});
@@ -238,13 +271,19 @@ std::wstring clientEndedWhileOn(std::uint32_t exitCode, const std::optional<Rela
 
 std::wstring stopTrouble(const SweepResult& sweep, std::wstring_view programFolder, const SwitchBack& back) {
   const bool clientsLeft = !sweep.listed || sweep.notEnded > 0;
-  const bool outMissing = !back.leftAlone && !back.outScriptFound && back.restore != RestoreResult::Restored;
+  const bool busy = back.settingsBusy;
+  const bool outMissing = !back.leftAlone && !busy && !back.outScriptFound && !userSettingBack(back);
   const bool importTrouble = !back.leftAlone && back.outScriptFound && !back.outImport.ok();
   const bool restoreTrouble = !back.leftAlone && back.restore == RestoreResult::Failed;
-  if (!clientsLeft && !outMissing && !importTrouble && !restoreTrouble && !back.stillOnRelay) return {};
+  const bool connectionsTrouble = back.restore == RestoreResult::ConnectionsUnreadable;
+  if (!clientsLeft && !busy && !outMissing && !importTrouble && !restoreTrouble && !connectionsTrouble &&
+      !back.stillOnRelay) {
+    return {};
+  }
 
   Lines lines;
   lines << texts::kStopTrouble;
+  if (busy) lines.fill(texts::kSettingsBusy, {Number(kSettingsWaitSeconds)});
   if (!sweep.listed) lines << texts::kNoProcessList;
   if (sweep.notEnded > 0) lines.fill(texts::kClientsNotEnded, {Number(static_cast<std::uint32_t>(sweep.notEnded))});
   if (outMissing) lines << texts::kOutScriptNotFound << texts::kLookedIn << programFolder;
@@ -254,7 +293,7 @@ std::wstring stopTrouble(const SweepResult& sweep, std::wstring_view programFold
   if (clientsLeft) lines << texts::kEndClientsYourself;
   if (outMissing) {
     lines << texts::kPutOutScriptBack;
-  } else if (!browserRestored(back) || restoreTrouble || back.stillOnRelay) {
+  } else if (busy || !browserRestored(back) || restoreTrouble || back.stillOnRelay) {
     lines << texts::kStopAgain;
   }
   return lines.take();

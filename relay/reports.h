@@ -24,6 +24,13 @@ std::wstring clientEnded(std::wstring_view path, std::uint32_t exitCode, const s
 std::wstring relayNotAnswering(std::wstring_view path, const RelayAddress& relay, std::wstring_view programFolder,
                                const SwitchBack& back);
 std::wstring portHeld(const RelayAddress& relay);
+// Another program answered on the relay's port while the client started.
+std::wstring portTaken(std::wstring_view path, const RelayAddress& relay, std::wstring_view programFolder,
+                       const SwitchBack& back);
+std::wstring relayUnusable(std::wstring_view path);
+// The switch is in, to a relay that cannot be checked from here.
+std::wstring relayElsewhere(const RelayAddress& relay);
+std::wstring settingsBusy();
 // With the relay's address when the browser still points at it.
 std::wstring clientEndedWhileOn(std::uint32_t exitCode, const std::optional<RelayAddress>& relay);
 

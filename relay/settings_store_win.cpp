@@ -13,6 +13,7 @@ constexpr const wchar_t* kInternetSettings = L"Software\\Microsoft\\Windows\\Cur
 constexpr const wchar_t* kProgramKey = L"Software\\Quenvar";
 constexpr const wchar_t* kSavedKey = L"Software\\Quenvar\\SavedProxySettings";
 constexpr const wchar_t* kRelayKey = L"Software\\Quenvar\\RelaySetting";
+constexpr const wchar_t* kJournalKey = L"Software\\Quenvar\\SwitchUnderWay";
 
 const wchar_t* path(SettingsKey key) {
   switch (key) {
@@ -20,6 +21,8 @@ const wchar_t* path(SettingsKey key) {
       return kInternetSettings;
     case SettingsKey::Saved:
       return kSavedKey;
+    case SettingsKey::Journal:
+      return kJournalKey;
     case SettingsKey::Relay:
     default:
       return kRelayKey;

@@ -41,16 +41,19 @@ class SystemHost final : public Host {
   void releaseClient() override;
   ImportResult importScript(const std::wstring& path) override;
   void finishImportInFlight() override;
-  bool proxySwitchedOn() override;
+  SettingsAccess lockSettings(const RelayAddress& relay) override;
+  void unlockSettings() override;
+  SaveResult saveUserSettings(const RelayAddress& relay) override;
   void settleRelaySetting() override;
-  bool relaySettingInPlace() override;
+  bool relaySettingInPlace(const RelayAddress& relay) override;
   void forgetRelaySetting() override;
-  SweepResult endClientProcesses() override;
-  SaveResult saveUserSettings() override;
+  void noteSwitchBack(const RelayAddress& relay) override;
   RestoreResult restoreUserSettings() override;
   void announceSettingsChanged() override;
+  SweepResult endClientProcesses() override;
   std::optional<RelayAddress> relayAddress(const std::wstring& script) override;
   bool portAnswers(const RelayAddress& relay) override;
+  PortHolder portHolder(const RelayAddress& relay) override;
   bool clientProcessRunning() override;
   void awaitClientsGone() override;
   RelayWait waitForRelay(const RelayAddress& relay) override;
@@ -60,12 +63,19 @@ class SystemHost final : public Host {
   bool programEnding() override { return window_.programEnding(); }
 
  private:
+  // The listener on the relay's port is another program's, as the system
+  // says: neither the launched client nor a process it started.
+  bool foreignListener(const RelayAddress& relay);
+
   HostWindow& window_;
   SystemFileSystem files_;
   RegistrySettingsStore settings_;
   win::KernelHandle client_;
+  win::KernelHandle clientJob_;
   HANDLE importInFlight_ = nullptr;  // owned by the import that waits for it
   bool relayWaitAbandoned_ = false;
+  win::KernelHandle settingsMutex_;
+  int settingsLocks_ = 0;
 };
 
 }  // namespace relay

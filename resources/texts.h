@@ -58,6 +58,18 @@ inline constexpr const wchar_t* kCannotRestore = L"无法把您原来的代理�
 inline constexpr const wchar_t* kStopAgain =
     L"请再停止代理一次；如果问题依旧，请在“Internet 选项”中关闭代理服务器。";
 inline constexpr const wchar_t* kBrowserUnchanged = L"浏览器的代理设置没有改变。";
+inline constexpr const wchar_t* kBrowserNotOnRelayLeftAlone = L"浏览器的代理设置没有指向 Tor，本程序没有改动它。";
+inline constexpr const wchar_t* kBrowserRestoredButConnections =
+    L"浏览器的代理设置已经恢复，但保存的拨号和 VPN 连接各自的代理设置无法读取，现在它们都使用这个设置。";
+inline constexpr const wchar_t* kCheckConnections = L"请在“Internet 选项”的“连接”页中检查拨号和 VPN 连接的代理设置。";
+// Another copy of the program is changing the settings.
+inline constexpr const wchar_t* kSettingsBusy = L"另一个 Quenvar 正在修改浏览器的代理设置，% 秒内没有完成。";
+inline constexpr const wchar_t* kTryLater = L"请等它完成，然后再启动代理。";
+// in.reg's relay: none that can be used, or one on another machine.
+inline constexpr const wchar_t* kRelayUnusable =
+    L"in.reg 没有给出可用的 Tor 代理地址和端口（应像 socks=127.0.0.1:9050 这样）：";
+inline constexpr const wchar_t* kRelayElsewhere = L"浏览器的代理已经指向 %。";
+inline constexpr const wchar_t* kRelayNotChecked = L"这个地址不在本机上，本程序无法确认那里是正在工作的 Tor 代理。";
 inline constexpr const wchar_t* kBrowserRestored = L"浏览器的代理设置已经恢复成启动代理之前的样子。";
 inline constexpr const wchar_t* kBrowserProxyOff = L"浏览器的代理已经关闭。";
 inline constexpr const wchar_t* kBrowserProxyOffNotYours = L"浏览器的代理已经关闭，但没能恢复您原来的代理设置。";

@@ -154,17 +154,20 @@ void Application::watch(HANDLE object, ObjectWatcher* watcher) {
 }
 
 int Application::waitForAny(const HANDLE* objects, DWORD count, DWORD timeoutMs) {
-  const auto signalled = [&]() -> int {
-    if (count == 0) return -1;
-    const DWORD now = WaitForMultipleObjects(count, objects, FALSE, 0);
-    return now < WAIT_OBJECT_0 + count ? static_cast<int>(now - WAIT_OBJECT_0) : -1;
+  // A mutex its owner left without releasing counts as signalled: the wait
+  // took it over.
+  const auto objectOf = [&](DWORD woke) -> int {
+    if (woke < WAIT_OBJECT_0 + count) return static_cast<int>(woke - WAIT_OBJECT_0);
+    if (woke >= WAIT_ABANDONED_0 && woke < WAIT_ABANDONED_0 + count) return static_cast<int>(woke - WAIT_ABANDONED_0);
+    return -1;
   };
+  const auto signalled = [&]() -> int { return count == 0 ? -1 : objectOf(WaitForMultipleObjects(count, objects, FALSE, 0)); };
   const ULONGLONG deadline = GetTickCount64() + timeoutMs;
   for (;;) {
     const ULONGLONG now = GetTickCount64();
     const DWORD left = now < deadline ? static_cast<DWORD>(deadline - now) : 0;
     const DWORD woke = MsgWaitForMultipleObjectsEx(count, objects, left, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-    if (woke < WAIT_OBJECT_0 + count) return static_cast<int>(woke - WAIT_OBJECT_0);
+    if (const int object = objectOf(woke); object >= 0) return object;
     if (woke != WAIT_OBJECT_0 + count) return signalled();
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {

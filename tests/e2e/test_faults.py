@@ -8,7 +8,7 @@ import time
 import unittest
 
 from cases import FaultCase, SkinDamage
-from constants import (BROWSER_UNCHANGED, ENDSESSION_LOGOFF, ERROR, EXIT, HWND_BROADCAST, INFO, OK, PANEL_CLASS,
+from constants import (ENDSESSION_LOGOFF, LEFT_ALONE, ERROR, EXIT, HWND_BROADCAST, INFO, OK, PANEL_CLASS,
                        REFUSED, RESTORED, SC_RESTORE, START, STARTED, STOP, STOPPED, WM_CLOSE, WM_SYSCOMMAND)
 from probe_link import Probe, ProbeError
 from relay_port import free_port
@@ -91,7 +91,7 @@ class UnendableClient(FaultCase):
 
         # A second stop meets the same refusal and still answers; with the
         # user's setting already back, it leaves the proxy setting alone.
-        self.answer(app, STOP, STUBBORN.replace(RESTORED, BROWSER_UNCHANGED), caption=ERROR)
+        self.answer(app, STOP, STUBBORN.replace(RESTORED, LEFT_ALONE), caption=ERROR)
         guarded.close()
         self.exit_by_button(app)
 

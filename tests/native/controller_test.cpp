@@ -37,8 +37,10 @@ class FakeHost final : public relay::Host, public relay::Reporter {
   bool outThere = true;
   bool inIsScript = true;
   bool outIsScript = true;
-  bool switchedOn = true;
   bool relayInPlace = true;
+  relay::SettingsAccess access = relay::SettingsAccess::Granted;
+  relay::PortHolder holder = relay::PortHolder::Unknown;
+  int locks = 0;  // held now
   relay::LaunchResult launch{true, 0};
   relay::SaveResult save = relay::SaveResult::Saved;
   std::deque<ImportResult> imports;  // answers in order; imported when empty
@@ -48,6 +50,7 @@ class FakeHost final : public relay::Host, public relay::Reporter {
   std::optional<RelayAddress> scriptRelay = kRelay;
   bool portOpen = false;
   bool clientRunning = false;
+  bool portOpenAfterSweep = false;  // another program holds the port, not the client
   RelayWait wait{RelayWait::Outcome::Answered, 0};
   bool ending = false;
   // Where the browser's setting stands: in.reg and the way back take effect or not.
@@ -81,16 +84,23 @@ class FakeHost final : public relay::Host, public relay::Reporter {
     calls.push_back(in ? "check in" : "check out");
     return in ? inIsScript : outIsScript;
   }
-  bool proxySwitchedOn() override {
-    calls.push_back("switched on?");
-    return switchedOn;
+  relay::SettingsAccess lockSettings(const RelayAddress&) override {
+    calls.push_back("lock");
+    if (access != relay::SettingsAccess::Busy) ++locks;
+    return access;
+  }
+  void unlockSettings() override {
+    calls.push_back("unlock");
+    EXPECT_GT(locks, 0);
+    --locks;
   }
   void settleRelaySetting() override { calls.push_back("settle"); }
-  bool relaySettingInPlace() override {
+  bool relaySettingInPlace(const RelayAddress&) override {
     calls.push_back("in place?");
     return relayInPlace;
   }
   void forgetRelaySetting() override { calls.push_back("forget"); }
+  void noteSwitchBack(const RelayAddress&) override { calls.push_back("note back"); }
   relay::LaunchResult launchClient(const std::wstring&) override {
     calls.push_back("launch");
     return launch;
@@ -115,9 +125,11 @@ class FakeHost final : public relay::Host, public relay::Reporter {
   void finishImportInFlight() override { calls.push_back("finish import"); }
   relay::SweepResult endClientProcesses() override {
     calls.push_back("sweep");
+    if (clientRunning) portOpen = portOpenAfterSweep;
+    clientRunning = false;
     return sweep;
   }
-  relay::SaveResult saveUserSettings() override {
+  relay::SaveResult saveUserSettings(const RelayAddress&) override {
     calls.push_back("save");
     return save;
   }
@@ -142,6 +154,10 @@ class FakeHost final : public relay::Host, public relay::Reporter {
     calls.push_back("port answers?");
     if (whileCheckingPort) std::exchange(whileCheckingPort, nullptr)();
     return portOpen;
+  }
+  relay::PortHolder portHolder(const RelayAddress&) override {
+    calls.push_back("holder?");
+    return holder;
   }
   bool clientProcessRunning() override {
     calls.push_back("client running?");
@@ -194,10 +210,11 @@ class ControllerTest : public ::testing::Test {
 };
 
 const Calls kChecks = {"find client", "find in", "check in", "relay address", "port answers?"};
-const Calls kStartSteps = {"find client",      "find in",  "check in",       "relay address", "port answers?",
-                           "launch",           "save",     "import in",      "settle",        "points at relay?",
-                           "announce",         "wait for relay", "watch client"};
-const Calls kSwitchBack = {"in place?", "find out", "check out", "import out", "restore", "announce", "points at relay?"};
+const Calls kStartSteps = {"find client", "find in", "check in", "relay address", "port answers?", "lock",
+                           "launch", "save", "import in", "settle", "points at relay?", "announce", "unlock",
+                           "wait for relay", "watch client"};
+const Calls kSwitchBack = {"lock",     "in place?", "note back", "find out",        "check out",
+                           "import out", "restore", "announce",  "unlock", "points at relay?"};
 const Calls kStopSteps = {"release client", "sweep", "find in", "relay address"};
 
 Calls join(std::initializer_list<Calls> parts) {
@@ -233,21 +250,35 @@ TEST_F(ControllerTest, StartIsRefusedOnceTheProgramIsEnding) {
 }
 
 TEST_F(ControllerTest, BeforeTheLaunchAPortThatAnswersIsALeftoverClientOrAnotherProgram) {
+  using relay::PortHolder;
   struct Case {
     const char* what;
+    PortHolder holder;
     bool clientRunning;
+    bool portOpenAfterSweep;
     Calls calls;
     bool started;
   };
+  const Calls ended = {"sweep", "await clients gone", "port answers?"};
   const Case cases[] = {
-      {"leftover client", true, join({kChecks, {"client running?", "sweep", "await clients gone", "launch"}}), true},
-      {"another program", false, join({kChecks, {"client running?", "error box"}}), false},
+      {"leftover client, no holder named", PortHolder::Unknown, true, false,
+       join({kChecks, {"holder?", "client running?"}, ended, {"lock", "launch"}}), true},
+      {"leftover client named as the holder", PortHolder::Client, true, false,
+       join({kChecks, {"holder?"}, ended, {"lock", "launch"}}), true},
+      {"another program, no holder named, an unrelated client running", PortHolder::Unknown, true, true,
+       join({kChecks, {"holder?", "client running?"}, ended, {"error box"}}), false},
+      {"another program named as the holder", PortHolder::Foreign, true, true,
+       join({kChecks, {"holder?", "error box"}}), false},
+      {"another program, no client", PortHolder::Unknown, false, true,
+       join({kChecks, {"holder?", "client running?", "error box"}}), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     reset();
     host.portOpen = true;
+    host.holder = c.holder;
     host.clientRunning = c.clientRunning;
+    host.portOpenAfterSweep = c.portOpenAfterSweep;
     controller->start();
     const std::size_t n = std::min(c.calls.size(), host.calls.size());
     EXPECT_EQ(Calls(host.calls.begin(), host.calls.begin() + static_cast<std::ptrdiff_t>(n)), c.calls);
@@ -256,30 +287,32 @@ TEST_F(ControllerTest, BeforeTheLaunchAPortThatAnswersIsALeftoverClientOrAnother
       ASSERT_EQ(host.messages.size(), 1u);
       EXPECT_NE(host.messages[0].find(L"端口 127.0.0.1:9050 已被另一个程序占用"), std::wstring::npos);
       EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "launch"), 0);
+      EXPECT_NE(host.messages[0].find(texts::kBrowserUnchanged), std::wstring::npos);
     }
   }
 }
 
-TEST_F(ControllerTest, ARelayAwayFromThisMachineOrNoneIsNotWaitedFor) {
-  struct Case {
-    const char* what;
-    std::optional<RelayAddress> relay;
-    const char* switchedCheck;
-  };
-  const Case cases[] = {
-      {"remote relay", RelayAddress{L"relay.example", 9050}, "points at relay?"},
-      {"no relay named", std::nullopt, "switched on?"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    reset();
-    host.scriptRelay = c.relay;
-    controller->start();
-    const Calls expected = {"find client", "find in", "check in", "relay address", "launch", "save", "import in",
-                            "settle", c.switchedCheck, "announce", "client status", "watch client", "information box"};
-    EXPECT_EQ(host.calls, expected);
-    EXPECT_TRUE(controller->running());
-  }
+TEST_F(ControllerTest, ARelayOnAnotherMachineIsSwitchedToButNotCalledCheckedOrOn) {
+  host.scriptRelay = RelayAddress{L"relay.example", 9050};
+  controller->start();
+  const Calls expected = {"find client", "find in",     "check in", "relay address",    "lock",
+                          "launch",      "save",        "import in", "settle",          "points at relay?",
+                          "announce",    "unlock",      "client status", "watch client", "information box"};
+  EXPECT_EQ(host.calls, expected);
+  EXPECT_TRUE(controller->running());
+  EXPECT_EQ(host.messages, std::vector<std::wstring>{L"浏览器的代理已经指向 relay.example:9050。\r"
+                                                     L"这个地址不在本机上，本程序无法确认那里是正在工作的 Tor 代理。"});
+  EXPECT_EQ(host.messages[0].find(texts::kStarted), std::wstring::npos);
+}
+
+TEST_F(ControllerTest, AnInRegWithoutAUsableRelayIsRefusedBeforeAnythingIsLaunched) {
+  host.scriptRelay = std::nullopt;
+  controller->start();
+  EXPECT_EQ(host.calls, (Calls{"find client", "find in", "check in", "relay address", "error box"}));
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0], std::wstring(texts::kStartFailed) + L"\r" + texts::kRelayUnusable + L"\r" + kFolder +
+                                  L"in.reg\r" + texts::kCheckInScript + L"\r" + texts::kBrowserUnchanged);
+  EXPECT_FALSE(controller->running());
 }
 
 TEST_F(ControllerTest, AFailedStartSaysWhyLeavesTheFlagAtZeroAndUndoesWhatItDid) {
@@ -289,35 +322,41 @@ TEST_F(ControllerTest, AFailedStartSaysWhyLeavesTheFlagAtZeroAndUndoesWhatItDid)
     Calls calls;
     std::wstring saying;
   };
-  const Calls launched = join({kChecks, {"launch", "save", "import in"}});
+  const Calls launched = join({kChecks, {"lock", "launch", "save", "import in"}});
+  const Calls waited = {"settle", "points at relay?", "announce", "unlock", "wait for relay", "end client"};
   const Case cases[] = {
       {"no client", [](FakeHost& h) { h.clientThere = false; }, {"find client"}, texts::kClientNotFound},
       {"no in.reg", [](FakeHost& h) { h.inThere = false; }, {"find client", "find in"}, texts::kInScriptNotFound},
       {"in.reg no script", [](FakeHost& h) { h.inIsScript = false; }, {"find client", "find in", "check in"},
        L"in.reg 不是注册表脚本"},
-      {"launch refused", [](FakeHost& h) { h.launch = {false, 193}; }, join({kChecks, {"launch"}}),
+      {"another copy keeps the settings", [](FakeHost& h) { h.access = relay::SettingsAccess::Busy; },
+       join({kChecks, {"lock"}}), L"另一个 Quenvar 正在修改浏览器的代理设置，40 秒内没有完成。"},
+      {"what a crashed run began cannot be finished", [](FakeHost& h) { h.access = relay::SettingsAccess::Unrecovered; },
+       join({kChecks, {"lock", "unlock"}}), texts::kCannotSave},
+      {"launch refused", [](FakeHost& h) { h.launch = {false, 193}; }, join({kChecks, {"lock", "launch", "unlock"}}),
        texts::kErrorNotAProgram},
       {"settings not kept", [](FakeHost& h) { h.save = relay::SaveResult::Failed; },
-       join({kChecks, {"launch", "save", "end client"}}), texts::kCannotSave},
+       join({kChecks, {"lock", "launch", "save", "end client", "unlock"}}), texts::kCannotSave},
       {"in.reg rejected", [](FakeHost& h) { h.imports = {kRejected}; },
-       join({launched, {"end client"}, kSwitchBack}), L"注册表工具 reg.exe 没有导入 in.reg（退出代码 1）："},
+       join({launched, {"end client"}, kSwitchBack, {"unlock"}}), L"注册表工具 reg.exe 没有导入 in.reg（退出代码 1）："},
       {"in.reg imported to no effect (another proxy stays on)", [](FakeHost& h) { h.inTakesEffect = false; },
-       join({launched, {"settle", "points at relay?", "end client"}, kSwitchBack}),
+       join({launched, {"settle", "points at relay?", "end client"}, kSwitchBack, {"unlock"}}),
        L"导入 in.reg 之后，浏览器的代理仍然没有指向 Tor："},
       {"client ended before the port answered", [](FakeHost& h) { h.wait = {RelayWait::Outcome::ClientEnded, 3}; },
-       join({launched, {"settle", "points at relay?", "announce", "wait for relay", "release client"}, kSwitchBack}),
-       L"Tor 客户端还没有在 127.0.0.1:9050 上应答就退出了（退出代码 3）："},
+       join({launched, waited, kSwitchBack}), L"Tor 客户端还没有在 127.0.0.1:9050 上应答就退出了（退出代码 3）："},
       {"port never answered", [](FakeHost& h) { h.wait = {RelayWait::Outcome::TimedOut, 0}; },
-       join({launched, {"settle", "points at relay?", "announce", "wait for relay", "end client"}, kSwitchBack}),
-       L"Tor 客户端在 20 秒内没有在 127.0.0.1:9050 上应答："},
-      {"no relay named, client ended at once",
+       join({launched, waited, kSwitchBack}), L"Tor 客户端在 20 秒内没有在 127.0.0.1:9050 上应答："},
+      {"another program answered in the client's stead",
+       [](FakeHost& h) { h.wait = {RelayWait::Outcome::ForeignAnswered, 0}; }, join({launched, waited, kSwitchBack}),
+       L"端口 127.0.0.1:9050 已被另一个程序占用，Tor 客户端无法使用它："},
+      {"relay elsewhere, client ended at once",
        [](FakeHost& h) {
-         h.scriptRelay = std::nullopt;
+         h.scriptRelay = RelayAddress{L"relay.example", 9050};
          h.status = {false, 3};
        },
-       join({{"find client", "find in", "check in", "relay address", "launch", "save", "import in", "settle",
-              "switched on?", "announce", "client status", "release client", "in place?", "find out", "check out",
-              "import out", "restore", "announce"}}),
+       join({{"find client", "find in", "check in", "relay address", "lock", "launch", "save", "import in", "settle",
+              "points at relay?", "announce", "unlock", "client status", "end client"},
+             kSwitchBack}),
        L"Tor 客户端启动后立即退出了（退出代码 3）："},
   };
   for (const auto& c : cases) {
@@ -415,15 +454,53 @@ TEST_F(ControllerTest, AStopLeavesSettingsThatAreNoLongerTheRelaysAsTheyAre) {
     host.sweep = c.sweep;
     controller->stop();
     EXPECT_EQ(host.calls, join({kStopSteps,
-                                {"in place?", "forget", "points at relay?",
+                                {"lock", "in place?", "forget", "unlock", "points at relay?",
                                  c.kind == MessageKind::Error ? "error box" : "information box"}}));
     ASSERT_EQ(host.kinds, std::vector<MessageKind>{c.kind});
     if (c.kind == MessageKind::Information) {
       EXPECT_EQ(host.messages[0], texts::kStopped);
     } else {
-      EXPECT_NE(host.messages[0].find(texts::kBrowserUnchanged), std::wstring::npos);
+      EXPECT_NE(host.messages[0].find(texts::kBrowserNotOnRelayLeftAlone), std::wstring::npos);
       EXPECT_EQ(host.messages[0].find(texts::kOutScriptNotFound), std::wstring::npos);
     }
+  }
+}
+
+TEST_F(ControllerTest, AStopWhileAnotherCopyKeepsTheSettingsChangesNothingAndSaysSo) {
+  host.access = relay::SettingsAccess::Busy;
+  controller->stop();
+  EXPECT_EQ(host.calls, join({kStopSteps, {"lock", "points at relay?", "error box"}}));
+  ASSERT_EQ(host.messages.size(), 1u);
+  const std::wstring& text = host.messages[0];
+  EXPECT_NE(text.find(L"另一个 Quenvar 正在修改浏览器的代理设置，40 秒内没有完成。"), std::wstring::npos);
+  EXPECT_NE(text.find(texts::kBrowserNotRestored), std::wstring::npos);
+  EXPECT_NE(text.find(texts::kStopAgain), std::wstring::npos);
+  EXPECT_FALSE(controller->running());
+}
+
+TEST_F(ControllerTest, TheSettingsAreNeverKeptLockedWhileABoxIsOpen) {
+  struct Case {
+    const char* what;
+    std::function<void(FakeHost&)> setUp;
+  };
+  const Case cases[] = {
+      {"started", [](FakeHost&) {}},
+      {"in.reg rejected", [](FakeHost& h) { h.imports = {kRejected}; }},
+      {"client ended", [](FakeHost& h) { h.wait = {RelayWait::Outcome::ClientEnded, 1}; }},
+      {"launch refused", [](FakeHost& h) { h.launch = {false, 2}; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset();
+    c.setUp(host);
+    int locksAtBox = -1;
+    host.whileBoxOpen = [&] { locksAtBox = host.locks; };
+    controller->start();
+    EXPECT_EQ(locksAtBox, 0);
+    locksAtBox = -1;
+    host.whileBoxOpen = [&] { locksAtBox = host.locks; };
+    controller->stop();
+    EXPECT_EQ(locksAtBox, 0);
   }
 }
 
@@ -438,10 +515,10 @@ TEST_F(ControllerTest, AStopDuringTheStartsImportWaitsForItTakesOverAndTheStartS
   host.whileImporting = [&] { controller->stop(); };
   controller->start();
   const Calls expected = join({kChecks,
-                               {"launch", "save", "import in", "abandon wait", "finish import", "sweep", "find in",
-                                "relay address"},
+                               {"lock", "launch", "save", "import in", "abandon wait", "finish import", "sweep",
+                                "find in", "relay address"},
                                kSwitchBack,
-                               {"information box", "release client"}});
+                               {"information box", "release client", "unlock"}});
   EXPECT_EQ(host.calls, expected);
   EXPECT_EQ(host.messages, std::vector<std::wstring>{texts::kStopped});
   EXPECT_FALSE(controller->running());

@@ -1,4 +1,4 @@
-// A settings store in memory for the tests of the kept copy: three keys of
+// A settings store in memory for the tests of the kept copy: four keys of
 // values; any value can be made to fail.
 #pragma once
 
@@ -25,6 +25,7 @@ class FakeStore final : public relay::SettingsStore {
   Values internet;
   Values saved;
   Values record;
+  Values journal;
   std::set<std::wstring> failingReads;
   std::set<std::wstring> failingWrites;
   bool failRemoveSaved = false;
@@ -60,6 +61,8 @@ class FakeStore final : public relay::SettingsStore {
         return internet;
       case relay::SettingsKey::Saved:
         return saved;
+      case relay::SettingsKey::Journal:
+        return journal;
       case relay::SettingsKey::Relay:
       default:
         return record;

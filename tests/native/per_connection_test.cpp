@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_connections.h"
 #include "fake_settings_store.h"
 #include "relay/per_connection.h"
 
@@ -18,34 +19,8 @@ using relay::kProxyAutoDetect;
 using relay::kProxyDirect;
 using relay::kProxyScript;
 using relay::kProxyServer;
+using fakes::FakeConnections;
 using relay::RestoreResult;
-using Settings = std::map<std::wstring, ConnectionSetting>;
-
-// WinINet's per-connection option in memory: the LAN ("") and named entries.
-class FakeConnections final : public relay::ConnectionStore {
- public:
-  Settings connections;
-  std::set<std::wstring> failingSets;
-  int sets = 0;
-
-  bool names(std::vector<std::wstring>& names) override {
-    names.clear();
-    for (const auto& [name, setting] : connections) names.push_back(name);  // "" sorts first
-    return true;
-  }
-  bool query(const std::wstring& connection, ConnectionSetting& setting) override {
-    auto it = connections.find(connection);
-    if (it == connections.end()) return false;
-    setting = it->second;
-    return true;
-  }
-  bool set(const std::wstring& connection, const ConnectionSetting& setting) override {
-    ++sets;
-    if (failingSets.count(connection)) return false;
-    connections[connection] = setting;
-    return true;
-  }
-};
 
 const ConnectionSetting kAutoDetect{kProxyDirect | kProxyAutoDetect, L"", L"", L""};
 const ConnectionSetting kScript{kProxyDirect | kProxyScript | kProxyAutoDetect, L"http://wpad.corp.example/proxy.pac",
@@ -81,7 +56,7 @@ TEST(PerConnection, WhileOnEveryConnectionGoesDirectOrThroughTheRelayOnly) {
 TEST(PerConnection, TheKeptCopyPutsEveryConnectionBackExactly) {
   const struct {
     const char* what;
-    Settings before;
+    std::map<std::wstring, ConnectionSetting> before;
   } cases[] = {
       {"automatic detection", {{L"", kAutoDetect}}},
       {"proxy script", {{L"", kScript}}},

@@ -16,6 +16,8 @@ using fakes::FakeStore;
 using fakes::text;
 using fakes::Values;
 
+const relay::RelayAddress kRelay{L"127.0.0.1", 9050};
+
 // What in.reg does to the browser's settings.
 void relaySwitchesOn(FakeStore& store) {
   store.internet[L"ProxyEnable"] = dword(1);
@@ -28,13 +30,13 @@ void relaySwitchesOff(FakeStore& store) { store.internet[L"ProxyEnable"] = dword
 
 // The program's start and stop as the controller runs them on the store.
 void start(FakeStore& store) {
-  ASSERT_NE(relay::saveUserSettings(store), relay::SaveResult::Failed);
+  ASSERT_NE(relay::saveUserSettings(store, kRelay), relay::SaveResult::Failed);
   relaySwitchesOn(store);
   ASSERT_TRUE(relay::recordRelaySetting(store));
 }
 
 void stop(FakeStore& store) {
-  if (!relay::relaySettingInPlace(store)) {
+  if (!relay::relaySettingInPlace(store, kRelay)) {
     relay::forgetRelaySetting(store);
     return;
   }
@@ -106,8 +108,8 @@ TEST(ProxyBackup, ACopyOfTheOlderVersionIsRestored) {
   store.saved = kCompany;
   store.saved[std::wstring(relay::kSavedMark)] = dword(1);
   store.internet = kOldRelay;
-  EXPECT_TRUE(relay::relaySettingInPlace(store));
-  EXPECT_EQ(relay::saveUserSettings(store), relay::SaveResult::AlreadySaved);
+  EXPECT_TRUE(relay::relaySettingInPlace(store, kRelay));
+  EXPECT_EQ(relay::saveUserSettings(store, kRelay), relay::SaveResult::AlreadySaved);
   relaySwitchesOn(store);
   ASSERT_TRUE(relay::recordRelaySetting(store));
   stop(store);
@@ -133,7 +135,7 @@ TEST(ProxyBackup, TheUsersOwnSettingsComeBackExactly) {
     SCOPED_TRACE(c.what);
     FakeStore store;
     store.internet = c.user;
-    EXPECT_EQ(relay::saveUserSettings(store), relay::SaveResult::Saved);
+    EXPECT_EQ(relay::saveUserSettings(store, kRelay), relay::SaveResult::Saved);
     relaySwitchesOn(store);
     EXPECT_EQ(relay::restoreUserSettings(store), relay::RestoreResult::Restored);
     EXPECT_EQ(store.internet, c.user);
@@ -145,11 +147,11 @@ TEST(ProxyBackup, AStartAfterACrashKeepsTheFirstCopy) {
   FakeStore store;
   const Values user = {{L"ProxyEnable", dword(1)}, {L"ProxyServer", text("corp-proxy.example:8080")}};
   store.internet = user;
-  ASSERT_EQ(relay::saveUserSettings(store), relay::SaveResult::Saved);
+  ASSERT_EQ(relay::saveUserSettings(store, kRelay), relay::SaveResult::Saved);
   relaySwitchesOn(store);
   ASSERT_TRUE(relay::recordRelaySetting(store));
   // Killed here; started again: the values in place are the relay's.
-  EXPECT_EQ(relay::saveUserSettings(store), relay::SaveResult::AlreadySaved);
+  EXPECT_EQ(relay::saveUserSettings(store, kRelay), relay::SaveResult::AlreadySaved);
   relaySwitchesOn(store);
   EXPECT_EQ(relay::restoreUserSettings(store), relay::RestoreResult::Restored);
   EXPECT_EQ(store.internet, user);
@@ -160,7 +162,7 @@ TEST(ProxyBackup, ACopyCutShortIsNotTheUsers) {
   store.saved = {{L"ProxyServer", text("socks=127.0.0.1:9050")}};  // no mark: the save was cut short
   store.internet = {{L"ProxyEnable", dword(0)}};
   EXPECT_EQ(relay::restoreUserSettings(store), relay::RestoreResult::NothingSaved);
-  EXPECT_EQ(relay::saveUserSettings(store), relay::SaveResult::Saved);
+  EXPECT_EQ(relay::saveUserSettings(store, kRelay), relay::SaveResult::Saved);
   relaySwitchesOn(store);
   relay::restoreUserSettings(store);
   EXPECT_EQ(store.internet, (Values{{L"ProxyEnable", dword(0)}}));
@@ -171,16 +173,16 @@ TEST(ProxyBackup, FailuresAreReportedAndTheCopySurvivesAFailedRestore) {
     FakeStore store;
     store.internet = {{L"ProxyServer", text("corp:8080")}};
     store.failingReads = {L"ProxyServer"};
-    EXPECT_EQ(relay::saveUserSettings(store), relay::SaveResult::Failed);
+    EXPECT_EQ(relay::saveUserSettings(store, kRelay), relay::SaveResult::Failed);
     store.failingReads.clear();
     store.failingWrites = {std::wstring(relay::kSavedMark)};
-    EXPECT_EQ(relay::saveUserSettings(store), relay::SaveResult::Failed);
+    EXPECT_EQ(relay::saveUserSettings(store, kRelay), relay::SaveResult::Failed);
     EXPECT_EQ(relay::restoreUserSettings(store), relay::RestoreResult::NothingSaved);
   }
   {
     FakeStore store;
     store.internet = {{L"ProxyEnable", dword(0)}, {L"ProxyServer", text("corp:8080")}};
-    ASSERT_EQ(relay::saveUserSettings(store), relay::SaveResult::Saved);
+    ASSERT_EQ(relay::saveUserSettings(store, kRelay), relay::SaveResult::Saved);
     relaySwitchesOn(store);
     store.failingWrites = {L"ProxyServer"};
     EXPECT_EQ(relay::restoreUserSettings(store), relay::RestoreResult::Failed);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,19 +38,78 @@ TEST(SocksGreeting, OnlyVersionFiveWithNoAuthenticationIsARelay) {
 }
 
 TEST(BeforeLaunch, APortThatAnswersIsALeftoverClientOrAnotherProgram) {
+  using relay::PortHolder;
   const struct {
     bool portAnswers;
+    PortHolder holder;
     bool clientRunning;
     BeforeLaunch expected;
   } cases[] = {
-      {false, false, BeforeLaunch::Launch},
-      {false, true, BeforeLaunch::Launch},
-      {true, true, BeforeLaunch::EndLeftoverClient},
-      {true, false, BeforeLaunch::RefusePortHeld},
+      {false, PortHolder::Unknown, false, BeforeLaunch::Launch},
+      {false, PortHolder::Unknown, true, BeforeLaunch::Launch},
+      {true, PortHolder::Unknown, true, BeforeLaunch::EndLeftoverClient},
+      {true, PortHolder::Unknown, false, BeforeLaunch::RefusePortHeld},
+      {true, PortHolder::Client, true, BeforeLaunch::EndLeftoverClient},
+      // Named by the system: an unrelated client running elsewhere changes nothing.
+      {true, PortHolder::Foreign, true, BeforeLaunch::RefusePortHeld},
+      {true, PortHolder::Foreign, false, BeforeLaunch::RefusePortHeld},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(relay::decideBeforeLaunch(c.portAnswers, c.clientRunning), c.expected)
-        << c.portAnswers << " " << c.clientRunning;
+    EXPECT_EQ(relay::decideBeforeLaunch(c.portAnswers, c.holder, c.clientRunning), c.expected)
+        << c.portAnswers << " " << static_cast<int>(c.holder) << " " << c.clientRunning;
+  }
+}
+
+TEST(PortOwner, TheListenerThatTakesAConnectionToTheRelayNamesItsOwner) {
+  using relay::Listener;
+  const auto v4 = [](std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d, std::uint16_t port,
+                     std::uint32_t owner) {
+    Listener l;
+    l.address[0] = a;
+    l.address[1] = b;
+    l.address[2] = c;
+    l.address[3] = d;
+    l.port = port;
+    l.ownerId = owner;
+    return l;
+  };
+  const auto v6 = [](std::uint8_t last, std::uint16_t port, std::uint32_t owner) {
+    Listener l;
+    l.v6 = true;
+    l.address[15] = last;
+    l.port = port;
+    l.ownerId = owner;
+    return l;
+  };
+  const relay::RelayAddress loopback{L"127.0.0.1", 9050};
+  const relay::RelayAddress otherLoopback{L"127.0.0.2", 9050};
+  const relay::RelayAddress named{L"localhost", 9050};
+  const relay::RelayAddress ipv6{L"::1", 9050};
+  const relay::RelayAddress remote{L"192.0.2.1", 9050};
+  const struct {
+    const char* what;
+    std::vector<Listener> listeners;
+    relay::RelayAddress relay;
+    std::optional<std::uint32_t> owner;
+  } cases[] = {
+      {"nobody listens", {}, loopback, std::nullopt},
+      {"on the relay's address", {v4(127, 0, 0, 1, 9050, 40)}, loopback, 40},
+      {"on every address", {v4(0, 0, 0, 0, 9050, 41)}, loopback, 41},
+      {"the relay's own address wins over every address",
+       {v4(0, 0, 0, 0, 9050, 41), v4(127, 0, 0, 1, 9050, 40)}, loopback, 40},
+      {"another port or another loopback address",
+       {v4(127, 0, 0, 1, 9051, 40), v4(127, 0, 0, 2, 9050, 42)}, loopback, std::nullopt},
+      {"the second loopback address", {v4(127, 0, 0, 1, 9050, 40), v4(127, 0, 0, 2, 9050, 42)}, otherLoopback, 42},
+      {"localhost is 127.0.0.1", {v4(127, 0, 0, 1, 9050, 40)}, named, 40},
+      {"the system names no owner", {v4(127, 0, 0, 1, 9050, 0)}, loopback, 0},
+      {"IPv6 loopback", {v4(127, 0, 0, 1, 9050, 40), v6(1, 9050, 43)}, ipv6, 43},
+      {"IPv6 every address", {v6(0, 9050, 44)}, ipv6, 44},
+      {"an IPv4 listener does not take IPv6", {v4(0, 0, 0, 0, 9050, 41)}, ipv6, std::nullopt},
+      {"a relay elsewhere has no listener here", {v4(0, 0, 0, 0, 9050, 41)}, remote, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(relay::listenerOwner(c.listeners.data(), c.listeners.size(), c.relay), c.owner);
   }
 }
 
@@ -108,6 +168,17 @@ TEST(ClientPresence, AnotherProcessRunningTheClientsImage) {
     EXPECT_EQ(relay::clientProcessRunning(processes, kSelf), c.expected);
     EXPECT_EQ(processes.open, 0);
   }
+}
+
+TEST(ClientPresence, TheHolderOfThePortRunsTheClientsImageOrNot) {
+  Processes processes;
+  processes.running = {{1, L"explorer.exe"}, {4, L"C:\\old\\Tor.Exe"}, {5, L"ssh.exe"}};
+  EXPECT_TRUE(relay::processRunsClient(processes, 4));
+  EXPECT_FALSE(relay::processRunsClient(processes, 5));
+  EXPECT_FALSE(relay::processRunsClient(processes, 6)) << "gone since";
+  processes.listed = false;
+  EXPECT_FALSE(relay::processRunsClient(processes, 4));
+  EXPECT_EQ(processes.open, 0);
 }
 
 }  // namespace

@@ -144,8 +144,19 @@ TEST(Reports, AStopThatLeftTheUsersSettingsAloneHasNoScriptTrouble) {
   left.leftAlone = true;
   EXPECT_EQ(relay::reports::stopTrouble({true, 0}, kFolder, left), L"");
   EXPECT_EQ(lines(relay::reports::stopTrouble({true, 1}, kFolder, left)),
-            (Lines{texts::kStopTrouble, L"有 1 个 tor.exe 进程无法结束。", texts::kBrowserUnchanged,
+            (Lines{texts::kStopTrouble, L"有 1 个 tor.exe 进程无法结束。", texts::kBrowserNotOnRelayLeftAlone,
                    texts::kEndClientsYourself}));
+}
+
+TEST(Reports, AStopSaysWhatCouldNotComeBackAndAdvisesAnotherStopOnlyWhereItHelps) {
+  SwitchBack unreadable = back(true, ImportResult::Status::Imported, RestoreResult::ConnectionsUnreadable);
+  EXPECT_EQ(lines(relay::reports::stopTrouble({true, 0}, kFolder, unreadable)),
+            (Lines{texts::kStopTrouble, texts::kBrowserRestoredButConnections, texts::kCheckConnections}));
+  SwitchBack busy;
+  busy.settingsBusy = true;
+  EXPECT_EQ(lines(relay::reports::stopTrouble({true, 0}, kFolder, busy)),
+            (Lines{texts::kStopTrouble, L"另一个 Quenvar 正在修改浏览器的代理设置，40 秒内没有完成。",
+                   texts::kBrowserNotRestored, texts::kStopAgain}));
 }
 
 TEST(Reports, StopTroubleListsEachProblemThenTheWayOut) {

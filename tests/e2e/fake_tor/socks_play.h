@@ -4,6 +4,9 @@
 //   open_after_ms=N   opens the port this long after the start
 //   never_open=1      never opens it
 //   exit_after_ms=N   ends this long after the start, with exit_code=N (default 0)
+//   spawn_child=1     starts a copy of itself that plays the port, then ends
+//                     with exit_code at once, as a client that hands over to a
+//                     child does
 // It answers the SOCKS5 greeting (version 5, no authentication), waiting for
 // the other side to close first. A port it cannot take (another program holds
 // it) ends it after a second with exit code 1, as the real client does. The
@@ -41,6 +44,7 @@ struct SocksPlay {
   bool neverOpen = false;
   long long exitAfterMs = -1;
   int exitCode = 0;
+  bool spawnChild = false;
 };
 
 inline SocksPlay socks_play() {
@@ -68,6 +72,7 @@ inline SocksPlay socks_play() {
     if (key == "never_open") play.neverOpen = value != 0;
     if (key == "exit_after_ms") play.exitAfterMs = value;
     if (key == "exit_code") play.exitCode = static_cast<int>(value);
+    if (key == "spawn_child") play.spawnChild = value != 0;
   }
   return play;
 }

@@ -41,11 +41,32 @@ void record_start() {
   CloseHandle(f);
 }
 
+constexpr const wchar_t* kChildMark = L"--child";
+
+// A copy of this program, marked as the child, hidden like the parent.
+void spawn_child() {
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring line = L"\"" + std::wstring(self) + L"\" " + kChildMark;
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (CreateProcessW(self, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi)) {
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
+}
+
 }  // namespace
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR commandLine, int) {
   record_start();
   const int code = exit_at_once();
   if (code >= 0) return code;
+  const fake_tor::SocksPlay play = fake_tor::socks_play();
+  if (play.spawnChild && wcsstr(commandLine, kChildMark) == nullptr) {
+    spawn_child();
+    return play.exitCode;
+  }
   return fake_tor::serve_until_ended();
 }
