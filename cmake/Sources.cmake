@@ -36,6 +36,9 @@ set(QUENVAR_CORE_SOURCES
   relay/relay_setting.cpp
   relay/reports.cpp
   relay/socks_greeting.cpp
+  relay/tor_auth.cpp
+  relay/tor_control_reply.cpp
+  relay/tor_control_words.cpp
   resources/usage_text.cpp
   app/frm_proxy_design.cpp
 )
