@@ -23,6 +23,10 @@ set(QUENVAR_CORE_SOURCES
   skin/skin_values.cpp
   skin/zlib_checksums.cpp
   relay/before_launch.cpp
+  relay/bootstrap_phrase.cpp
+  relay/bootstrap_problem.cpp
+  relay/bootstrap_status.cpp
+  relay/bootstrap_watch.cpp
   relay/client_presence.cpp
   relay/controller.cpp
   relay/helper_search.cpp
@@ -36,6 +40,7 @@ set(QUENVAR_CORE_SOURCES
   relay/relay_setting.cpp
   relay/reports.cpp
   relay/socks_greeting.cpp
+  relay/text_fill.cpp
   relay/tor_auth.cpp
   relay/tor_control_reply.cpp
   relay/tor_control_words.cpp
