@@ -27,6 +27,7 @@ set(QUENVAR_CORE_SOURCES
   relay/bootstrap_problem.cpp
   relay/bootstrap_status.cpp
   relay/bootstrap_watch.cpp
+  relay/client_options.cpp
   relay/client_presence.cpp
   relay/controller.cpp
   relay/helper_search.cpp
