@@ -23,6 +23,11 @@ set(QUENVAR_CORE_SOURCES
   skin/skin_values.cpp
   skin/zlib_checksums.cpp
   relay/before_launch.cpp
+  relay/bootstrap_phrase.cpp
+  relay/bootstrap_problem.cpp
+  relay/bootstrap_status.cpp
+  relay/bootstrap_watch.cpp
+  relay/client_options.cpp
   relay/client_presence.cpp
   relay/controller.cpp
   relay/helper_search.cpp
@@ -39,6 +44,10 @@ set(QUENVAR_CORE_SOURCES
   relay/setting_restore.cpp
   relay/socks_greeting.cpp
   relay/switch_journal.cpp
+  relay/text_fill.cpp
+  relay/tor_auth.cpp
+  relay/tor_control_reply.cpp
+  relay/tor_control_words.cpp
   resources/usage_text.cpp
   app/frm_proxy_design.cpp
 )

@@ -2,7 +2,11 @@
 
 #include <initializer_list>
 
+#include "relay/bootstrap_phrase.h"
+#include "relay/bootstrap_problem.h"
 #include "relay/loader_status.h"
+#include "relay/text_fill.h"
+#include "resources/bootstrap_texts.h"
 #include "resources/texts.h"
 
 namespace relay::reports {
@@ -11,45 +15,6 @@ namespace {
 const std::wstring_view kInName = scriptName(Script::In);
 const std::wstring_view kOutName = scriptName(Script::Out);
 constexpr wchar_t kBreak = L'\r';
-
-// Each % in `pattern` takes the next argument; appended to `text`.
-void appendFilled(std::wstring& text, std::wstring_view pattern, std::initializer_list<std::wstring_view> args) {
-  auto arg = args.begin();
-  for (std::size_t at; arg != args.end() && (at = pattern.find(L'%')) != std::wstring_view::npos; ++arg) {
-    text.append(pattern.substr(0, at)).append(*arg);
-    pattern.remove_prefix(at + 1);
-  }
-  text.append(pattern);
-}
-
-std::wstring fill(std::wstring_view pattern, std::initializer_list<std::wstring_view> args) {
-  std::wstring text;
-  appendFilled(text, pattern, args);
-  return text;
-}
-
-// By hand: the library's formatting would pull its whole printf into the exe.
-// Hexadecimal numbers are written as Windows writes status codes: 0xC0000135.
-// The digits live in the object: no string to build and free.
-class Number {
- public:
-  explicit Number(std::uint32_t n, std::uint32_t base = 10) {
-    do {
-      digits_[--first_] = L"0123456789ABCDEF"[n % base];
-      n /= base;
-    } while (n != 0 || (base == 16 && first_ > kSize - 8));
-    if (base == 16) {
-      digits_[--first_] = L'x';
-      digits_[--first_] = L'0';
-    }
-  }
-  operator std::wstring_view() const { return {digits_ + first_, kSize - first_}; }
-
- private:
-  static constexpr std::size_t kSize = 12;
-  wchar_t digits_[kSize];
-  std::size_t first_ = kSize;
-};
 
 // The report's lines, joined by line breaks.
 class Lines {
@@ -142,11 +107,9 @@ Lines& browserState(Lines& lines, const SwitchBack& back) {
   return lines << (back.restore == RestoreResult::Failed ? texts::kBrowserProxyOffNotYours : texts::kBrowserProxyOff);
 }
 
-// A start that failed after the switch, its problem already in `lines`:
-// where, what to do, what the undo could not do, and where the browser stands.
-std::wstring startUndone(Lines& lines, std::wstring_view path, std::wstring_view advice,
-                         std::wstring_view programFolder, const SwitchBack& back) {
-  lines << path << advice;
+// A start that failed after the switch, its problem and advice already in
+// `lines`: what the undo could not do, and where the browser stands.
+std::wstring afterUndo(Lines& lines, std::wstring_view programFolder, const SwitchBack& back) {
   if (back.settingsBusy) {
     lines.fill(texts::kSettingsBusy, {Number(kSettingsWaitSeconds)});
   } else if (!back.leftAlone && (!browserRestored(back) || back.stillOnRelay)) {
@@ -158,6 +121,14 @@ std::wstring startUndone(Lines& lines, std::wstring_view path, std::wstring_view
     }
   }
   return browserState(lines, back).take();
+}
+
+// A start that failed after the switch, its problem already in `lines`:
+// where, what to do, what the undo could not do, and where the browser stands.
+std::wstring startUndone(Lines& lines, std::wstring_view path, std::wstring_view advice,
+                         std::wstring_view programFolder, const SwitchBack& back) {
+  lines << path << advice;
+  return afterUndo(lines, programFolder, back);
 }
 
 // A start that failed before anything was changed.
@@ -232,6 +203,53 @@ std::wstring relayNotAnswering(std::wstring_view path, const RelayAddress& relay
   Lines lines = startFailed();
   lines.fill(texts::kRelayNotAnswering, {Number(kRelayWaitSeconds), addressText(relay)});
   return startUndone(lines, path, fill(texts::kCheckClientPort, {Number(relay.port)}), programFolder, back);
+}
+
+namespace {
+
+constexpr std::uint64_t kMsPerSecond = 1000;
+
+// Why Tor stopped, as far as it said, and what to do about it.
+Lines& stallReason(Lines& lines, const std::optional<BootstrapStatus>& problem) {
+  if (!problem) return lines << texts::kTorGaveNoReason << texts::kCheckConnection;
+  const StallCause cause = stallCause(*problem);
+  const std::wstring warning = printableText(problem->warning);
+  const wchar_t* words = reasonWords(*problem);
+  if (cause == StallCause::Blocked) {
+    lines.fill(texts::kNetworkBlocksTor, {warning.empty() ? printableText(problem->reason) : warning});
+  } else if (words && !warning.empty()) {
+    lines.fill(texts::kTorsReasonExplained, {words, warning});
+  } else if (words || !warning.empty()) {
+    lines.fill(texts::kTorsReason, {words ? std::wstring_view(words) : warning});
+  } else {
+    lines << texts::kTorGaveNoReason;
+  }
+  if (cause == StallCause::Blocked) return lines << texts::kUseBridges;
+  return lines << (cause == StallCause::ClockSkew ? texts::kFixClock : texts::kCheckConnection);
+}
+
+}  // namespace
+
+std::wstring bootstrapStalled(const BootstrapWatch& watch, std::wstring_view programFolder, const SwitchBack& back) {
+  const BootstrapStatus& latest = watch.latest();
+  Lines lines = startFailed();
+  lines.fill(texts::kBootstrapStalled,
+             {percentText(latest.progress), phaseWords(latest.tag),
+              Number(static_cast<std::uint32_t>(watch.stalledForMs() / kMsPerSecond))});
+  return afterUndo(stallReason(lines, watch.problem()), programFolder, back);
+}
+
+std::wstring controlNeverCame(std::wstring_view path, std::wstring_view programFolder, const SwitchBack& back) {
+  Lines lines = startFailed();
+  lines.fill(texts::kControlNeverCame, {Number(static_cast<std::uint32_t>(kControlWaitMs / kMsPerSecond))});
+  return startUndone(lines, path, texts::kCheckClientVersion, programFolder, back);
+}
+
+std::wstring controlLost(std::wstring_view path, const BootstrapStatus& latest, std::wstring_view programFolder,
+                         const SwitchBack& back) {
+  Lines lines = startFailed();
+  lines.fill(texts::kControlLost, {percentText(latest.progress), phaseWords(latest.tag)});
+  return startUndone(lines, path, texts::kCheckClientRuns, programFolder, back);
 }
 
 std::wstring portHeld(const RelayAddress& relay) {

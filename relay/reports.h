@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "relay/bootstrap_watch.h"
 #include "relay/controller.h"
 
 // The plain-language texts of failed starts and stops: what failed, where we
@@ -23,6 +24,13 @@ std::wstring clientEnded(std::wstring_view path, std::uint32_t exitCode, const s
                          std::wstring_view programFolder, const SwitchBack& back);
 std::wstring relayNotAnswering(std::wstring_view path, const RelayAddress& relay, std::wstring_view programFolder,
                                const SwitchBack& back);
+// Tor's bootstrap stopped making progress: where, Tor's reason, what to do.
+std::wstring bootstrapStalled(const BootstrapWatch& watch, std::wstring_view programFolder, const SwitchBack& back);
+// No control connection came into use, so the start could not follow Tor.
+std::wstring controlNeverCame(std::wstring_view path, std::wstring_view programFolder, const SwitchBack& back);
+// The control connection closed while Tor was still on its way.
+std::wstring controlLost(std::wstring_view path, const BootstrapStatus& latest, std::wstring_view programFolder,
+                         const SwitchBack& back);
 std::wstring portHeld(const RelayAddress& relay);
 // Another program answered on the relay's port while the client started.
 std::wstring portTaken(std::wstring_view path, const RelayAddress& relay, std::wstring_view programFolder,

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string_view>
+
+// The fixed commands the program sends on Tor's control port, each with its
+// line end. Authentication's commands are built in relay/tor_auth.h.
+namespace relay::commands {
+
+inline constexpr std::string_view kLineEnd = "\r\n";
+// Asked first: which ways in Tor offers, and where its cookie lies.
+inline constexpr std::string_view kProtocolInfo = "PROTOCOLINFO 1\r\n";
+// Tor ends when this connection closes: no client outlives the program.
+inline constexpr std::string_view kTakeOwnership = "TAKEOWNERSHIP\r\n";
+// The bootstrap's progress and problems from now on ...
+inline constexpr std::string_view kWatchClientStatus = "SETEVENTS STATUS_CLIENT\r\n";
+// ... and where it stands already, since events start only now.
+inline constexpr std::string_view kAskBootstrapPhase = "GETINFO status/bootstrap-phase\r\n";
+
+}  // namespace relay::commands

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// Reading what Tor says on its control port: bytes in, as the socket hands
+// them over, complete replies out.
+namespace relay {
+
+// One line of a reply, without its status and separator; a data line
+// ("NNN+") also carries the lines of data that followed it, dot-unstuffed,
+// each ending in "\n".
+struct ReplyLine {
+  std::string text;
+  bool hasData = false;
+  std::string data;
+};
+
+struct ControlReply {
+  int status = 0;
+  std::vector<ReplyLine> lines;
+  // The first line's text: all a one-line reply says.
+  std::string_view text() const { return lines.empty() ? std::string_view{} : std::string_view(lines.front().text); }
+  bool ok() const { return status == 250; }
+};
+
+// Asynchronous events come with this status, never as a command's reply.
+inline constexpr int kEventStatus = 650;
+
+// Longest line taken, and most bytes one reply may hold (its data too): Tor's
+// answers to our few commands are far shorter; anything longer is no Tor.
+inline constexpr std::size_t kReplyLineMax = 8192;
+inline constexpr std::size_t kReplyMax = 65536;
+
+class ReplyReader {
+ public:
+  // Takes the next bytes, in any chunks; CRLF or a lone LF end a line. False
+  // once a line was too long or malformed: the connection is of no more use.
+  bool feed(std::string_view bytes);
+  bool broken() const { return broken_; }
+
+  // Complete command replies and events, in the order they arrived, each
+  // handed over once.
+  std::vector<ControlReply> takeReplies() { return std::exchange(replies_, {}); }
+  std::vector<ControlReply> takeEvents() { return std::exchange(events_, {}); }
+
+ private:
+  bool takeLine(std::string_view line);
+  bool takeDataLine(std::string_view line);
+  void finish();
+
+  std::string partial_;
+  ControlReply current_;
+  std::size_t currentSize_ = 0;
+  bool inData_ = false;
+  bool broken_ = false;
+  std::vector<ControlReply> replies_;
+  std::vector<ControlReply> events_;
+};
+
+}  // namespace relay
