@@ -3,8 +3,12 @@
 #include <array>
 
 #include "app/frm_proxy_design.h"
-#include "relay/controller.h"
-#include "relay/system_host_win.h"
+#include "browser/system_scripts_win.h"
+#include "browser/system_setting_win.h"
+#include "client/system_client_win.h"
+#include "client/system_relay_port_win.h"
+#include "helpers/host_window_win.h"
+#include "switch/controller.h"
 #include "skin/skin_data_win.h"
 #include "ui/skin_button_win.h"
 #include "ui/skin_form_win.h"
@@ -20,6 +24,7 @@
 // stop, which it runs at creation and at closing.
 class TFrmProxy final : public win::Form,
                         private relay::HostWindow,
+                        private relay::ProgramLife,
                         private relay::Reporter,
                         private win::ObjectWatcher {
  public:
@@ -48,7 +53,8 @@ class TFrmProxy final : public win::Form,
   void report(std::wstring_view text, relay::MessageKind kind) override;
   void watchObject(HANDLE object) override;
   void showWaiting(bool waiting) override;
-  bool programEnding() const override;
+  std::wstring programFolder() override;
+  bool programEnding() override;
   void objectSignalled() override { controller_.clientEnded(); }
 
   ui::SkinForm skinForm_;
@@ -68,6 +74,9 @@ class TFrmProxy final : public win::Form,
   win::Font buttonFont_;
   ui::PlainButtonPainter plainButtons_;
   const ui::ButtonPainter* buttonPainter_ = &plainButtons_;
-  relay::SystemHost relayHost_;
+  relay::SystemClient relayClient_;
+  relay::SystemRelayPort relayPort_;
+  relay::SystemScripts scripts_;
+  relay::SystemBrowserSetting browserSetting_;
   relay::Controller controller_;
 };

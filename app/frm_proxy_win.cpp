@@ -8,6 +8,7 @@
 #include "skin/skin_geometry.h"
 #include "ui/frame_metrics.h"
 #include "win/application_win.h"
+#include "helpers/program_files_win.h"
 #include "win/system_win.h"
 
 namespace {
@@ -29,7 +30,11 @@ ui::MessageKind boxKind(relay::MessageKind kind) {
 }  // namespace
 
 TFrmProxy::TFrmProxy()
-    : relayHost_(*this), controller_(relayHost_, *this) {}
+    : relayClient_(*this),
+      relayPort_(*this, relayClient_),
+      scripts_(*this),
+      browserSetting_(*this),
+      controller_({relayClient_, relayPort_, scripts_, browserSetting_, *this}, *this) {}
 
 TFrmProxy::~TFrmProxy() { destroy(); }
 
@@ -194,7 +199,9 @@ void TFrmProxy::showWaiting(bool waiting) {
   trayIcon_.updateTip();
 }
 
-bool TFrmProxy::programEnding() const { return win::application().lifecycle().ending(); }
+std::wstring TFrmProxy::programFolder() { return relay::programPlace().folder; }
+
+bool TFrmProxy::programEnding() { return win::application().lifecycle().ending(); }
 
 void TFrmProxy::report(std::wstring_view text, relay::MessageKind kind) {
   messageBox_.show(text, boxKind(kind));

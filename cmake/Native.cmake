@@ -11,7 +11,7 @@ add_link_options(${sanitizers})
 
 add_library(quenvar_core STATIC ${QUENVAR_CORE_SOURCES})
 
-file(GLOB native_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/native/*_test.cpp)
+file(GLOB_RECURSE native_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/native/*_test.cpp)
 add_executable(quenvar_tests ${native_tests})
 target_link_libraries(quenvar_tests PRIVATE quenvar_core GTest::gtest_main)
 gtest_discover_tests(quenvar_tests DISCOVERY_TIMEOUT 30)

@@ -1,6 +1,8 @@
 # Decision logic: no platform headers, built natively for the tests and into
 # the Windows program alike. Listed by layer, lowest first.
 set(QUENVAR_CORE_SOURCES
+  resources/text_fill.cpp
+  resources/usage_text.cpp
   win/geometry.cpp
   win/lifecycle.cpp
   win/title.cpp
@@ -22,33 +24,32 @@ set(QUENVAR_CORE_SOURCES
   skin/skin_text.cpp
   skin/skin_values.cpp
   skin/zlib_checksums.cpp
-  relay/before_launch.cpp
-  relay/bootstrap_phrase.cpp
-  relay/bootstrap_problem.cpp
-  relay/bootstrap_status.cpp
-  relay/bootstrap_watch.cpp
-  relay/client_options.cpp
-  relay/client_presence.cpp
-  relay/controller.cpp
-  relay/helper_search.cpp
-  relay/loader_status.cpp
-  relay/process_name.cpp
-  relay/process_sweep.cpp
-  relay/per_connection.cpp
-  relay/port_owner.cpp
-  relay/proxy_backup.cpp
-  relay/registry_script.cpp
-  relay/relay_address.cpp
-  relay/relay_setting.cpp
-  relay/reports.cpp
-  relay/setting_restore.cpp
-  relay/socks_greeting.cpp
-  relay/switch_journal.cpp
-  relay/text_fill.cpp
-  relay/tor_auth.cpp
-  relay/tor_control_reply.cpp
-  relay/tor_control_words.cpp
-  resources/usage_text.cpp
+  helpers/helper_search.cpp
+  client/bootstrap_phrase.cpp
+  client/bootstrap_status.cpp
+  client/bootstrap_watch.cpp
+  client/client_options.cpp
+  client/client_presence.cpp
+  client/loader_status.cpp
+  client/port_owner.cpp
+  client/process_name.cpp
+  client/process_sweep.cpp
+  client/relay_address.cpp
+  client/socks_greeting.cpp
+  client/tor_auth.cpp
+  client/tor_control_reply.cpp
+  client/tor_control_words.cpp
+  browser/per_connection.cpp
+  browser/proxy_backup.cpp
+  browser/proxy_server.cpp
+  browser/registry_script.cpp
+  browser/relay_setting.cpp
+  browser/setting_restore.cpp
+  browser/switch_journal.cpp
+  switch/before_launch.cpp
+  switch/bootstrap_problem.cpp
+  switch/controller.cpp
+  switch/reports.cpp
   app/frm_proxy_design.cpp
 )
 
@@ -69,16 +70,20 @@ set(QUENVAR_WIN_SOURCES
   ui/tray_icon_win.cpp
   skin/skin_data_win.cpp
   skin/skin_painters_win.cpp
-  relay/hidden_process_win.cpp
-  relay/listener_table_win.cpp
-  relay/per_connection_win.cpp
-  relay/port_probe_win.cpp
-  relay/program_files_win.cpp
-  relay/registry_import_win.cpp
-  relay/settings_notice_win.cpp
-  relay/settings_store_win.cpp
-  relay/system_host_win.cpp
-  relay/toolhelp_win.cpp
+  helpers/hidden_process_win.cpp
+  helpers/program_files_win.cpp
+  client/client_process_win.cpp
+  client/listener_table_win.cpp
+  client/port_probe_win.cpp
+  client/system_client_win.cpp
+  client/system_relay_port_win.cpp
+  client/toolhelp_win.cpp
+  browser/per_connection_win.cpp
+  browser/registry_import_win.cpp
+  browser/settings_notice_win.cpp
+  browser/settings_store_win.cpp
+  browser/system_scripts_win.cpp
+  browser/system_setting_win.cpp
   app/frm_proxy_win.cpp
   app/main_win.cpp
   app/terminate_win.cpp

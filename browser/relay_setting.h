@@ -1,0 +1,12 @@
+#pragma once
+
+#include "browser/proxy_backup.h"
+#include "client/relay_address.h"
+
+namespace relay {
+
+// The browser's settings send it to this relay: the proxy is on and its
+// server value names the relay's address (the host's case aside).
+bool pointsAtRelay(SettingsStore& store, const RelayAddress& relay);
+
+}  // namespace relay

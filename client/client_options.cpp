@@ -1,0 +1,107 @@
+#include "client/client_options.h"
+
+#include "resources/text_fill.h"
+
+namespace relay {
+namespace {
+
+constexpr wchar_t kQuote = L'"';
+constexpr wchar_t kBackslash = L'\\';
+constexpr std::string_view kPortPrefix = "PORT=";
+constexpr std::size_t kPortDigitsMax = 5;
+constexpr std::uint32_t kPortMax = 65535;
+
+// A quote cannot be passed on safely, and no Windows path holds one or a
+// control character.
+bool passable(std::wstring_view path) {
+  if (path.empty()) return false;
+  for (wchar_t c : path) {
+    if (c == kQuote || c < L' ') return false;
+  }
+  return true;
+}
+
+// In quotes, backslashes are literal except in a run before a quote, which
+// the reader halves: so a trailing run is doubled ahead of the closing quote.
+void appendQuoted(std::wstring& line, std::wstring_view argument) {
+  line += kQuote;
+  line.append(argument);
+  std::size_t trailing = 0;
+  while (trailing < argument.size() && argument[argument.size() - 1 - trailing] == kBackslash) ++trailing;
+  line.append(trailing, kBackslash);
+  line += kQuote;
+}
+
+void appendOption(std::wstring& line, std::wstring_view name, std::wstring_view path) {
+  line.append(L" ").append(name).append(L" ");
+  appendQuoted(line, path);
+}
+
+// An IPv4 host as its numbers, so that Tor need not look "localhost" up.
+std::wstring socksValue(const RelayAddress& socks) {
+  const std::wstring_view host = socks.host;
+  std::wstring value;
+  std::uint8_t bytes[4];
+  if (loopbackV4Bytes(host, bytes)) {
+    for (std::uint8_t b : bytes) value.append(value.empty() ? L"" : L".").append(Number(b));
+  } else {
+    value.append(L"[").append(host).append(L"]");
+  }
+  return value.append(L":").append(Number(socks.port));
+}
+
+}  // namespace
+
+std::optional<std::wstring> clientCommandLine(std::wstring_view clientPath, const ClientOptions& options) {
+  // The program's own name is read without escapes: up to the next quote.
+  if (!passable(clientPath) || clientPath.back() == kBackslash) return std::nullopt;
+  if (!passable(options.controlPortFile) || !passable(options.cookieFile)) return std::nullopt;
+  if (!options.torrc.empty() && !passable(options.torrc)) return std::nullopt;
+  if (loopbackKind(options.socks.host) == Loopback::No || options.socks.port == 0) return std::nullopt;
+
+  std::wstring line;
+  line += kQuote;
+  line.append(clientPath);
+  line += kQuote;
+  if (!options.torrc.empty()) appendOption(line, L"-f", options.torrc);
+  line.append(L" ControlPort auto");
+  appendOption(line, L"ControlPortWriteToFile", options.controlPortFile);
+  line.append(L" CookieAuthentication 1");
+  appendOption(line, L"CookieAuthFile", options.cookieFile);
+  line.append(L" SocksPort ").append(socksValue(options.socks));
+  return line;
+}
+
+std::optional<ControlEndpoint> controlEndpointOfFile(std::string_view content) {
+  if (content.substr(0, kPortPrefix.size()) != kPortPrefix) return std::nullopt;
+  content.remove_prefix(kPortPrefix.size());
+  if (content.ends_with("\r\n")) {
+    content.remove_suffix(2);
+  } else if (content.ends_with('\n')) {
+    content.remove_suffix(1);
+  } else {
+    return std::nullopt;
+  }
+  const std::size_t colon = content.rfind(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  const std::string_view host = content.substr(0, colon);
+  const std::string_view port = content.substr(colon + 1);
+  if (port.empty() || port.size() > kPortDigitsMax) return std::nullopt;
+  std::uint32_t number = 0;
+  for (char c : port) {
+    if (c < '0' || c > '9') return std::nullopt;
+    number = number * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  if (number == 0 || number > kPortMax) return std::nullopt;
+  std::wstring wideHost;
+  for (char c : host) {
+    if (c < '!' || c > '~') return std::nullopt;
+    wideHost += static_cast<wchar_t>(c);
+  }
+  ControlEndpoint endpoint;
+  if (!loopbackV4Bytes(wideHost, endpoint.address)) return std::nullopt;
+  endpoint.port = static_cast<std::uint16_t>(number);
+  return endpoint;
+}
+
+}  // namespace relay

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace relay {
+
+struct LaunchResult {
+  bool started = false;
+  std::uint32_t error = 0;  // the system's error code when not started
+};
+
+struct ClientStatus {
+  bool running = true;
+  std::uint32_t exitCode = 0;
+};
+
+struct SweepResult {
+  bool listed = true;  // false: the process list could not be taken
+  int notEnded = 0;
+};
+
+// The relay client as starting and stopping need it: found, started hidden
+// and watched, ended with all it started, and every copy of it swept away.
+class Client {
+ public:
+  virtual std::optional<std::wstring> findClient() = 0;
+  // Starts the client hidden and keeps hold of it and of what it starts.
+  virtual LaunchResult launchClient(const std::wstring& path) = 0;
+  virtual ClientStatus clientStatus() = 0;
+  // Ends the client that launchClient started, and every process it
+  // started, then lets go of them.
+  virtual void endLaunchedClient() = 0;
+  virtual void releaseClient() = 0;
+  // From now on the launched client's end reaches Controller::clientEnded;
+  // releasing or ending the client stops listening.
+  virtual void watchClient() = 0;
+  virtual SweepResult endClientProcesses() = 0;
+  virtual bool clientProcessRunning() = 0;
+  // Waits, bounded, with the program's messages handled, until no relay
+  // client runs any more: ended processes take a moment to let go of the port.
+  virtual void awaitClientsGone() = 0;
+
+ protected:
+  ~Client() = default;
+};
+
+}  // namespace relay

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <winsock2.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "client/relay_address.h"
+#include "win/handles_win.h"
+
+namespace relay {
+
+// Winsock's functions, looked up in the DLL; the order of kWinsockNames.
+struct Winsock {
+  decltype(&::WSAStartup) startup;
+  decltype(&::WSACleanup) cleanup;
+  decltype(&::socket) open;
+  decltype(&::closesocket) close;
+  decltype(&::WSACreateEvent) createEvent;
+  decltype(&::WSACloseEvent) closeEvent;
+  decltype(&::WSAEventSelect) eventSelect;
+  decltype(&::WSAEnumNetworkEvents) enumEvents;
+  decltype(&::connect) connect;
+  decltype(&::send) send;
+  decltype(&::recv) recv;
+  decltype(&::WSAGetLastError) lastError;
+  decltype(&::WSAIoctl) ioctl;
+};
+
+// Non-blocking connections to the relay's port, each with an event to wait
+// on in the message loop: no thread, no window. Several attempts may be in
+// flight, since on Windows a refused connection takes its time to fail.
+// Winsock is loaded from the system folder for the probe's life only: the
+// program idle in the tray does not carry it.
+class PortProbe {
+ public:
+  PortProbe();
+  ~PortProbe();
+  PortProbe(const PortProbe&) = delete;
+  PortProbe& operator=(const PortProbe&) = delete;
+
+  // Starts one more connection unless the limit is in flight; `greet` sends
+  // the SOCKS5 greeting once connected.
+  void attempt(const RelayAddress& relay, bool greet);
+  // Takes in what happened on every attempt in flight.
+  void service();
+
+  // At most this many attempts are in flight.
+  static constexpr std::size_t kMaxInFlight = 16;
+
+  const HANDLE* events() const { return events_; }
+  DWORD eventCount() const { return static_cast<DWORD>(count_); }
+  bool inFlight() const { return count_ > 0; }
+  bool connected() const { return connected_; }
+  bool greeted() const { return greeted_; }
+
+ private:
+  struct Attempt {
+    SOCKET socket = INVALID_SOCKET;
+    bool greet = false;
+    std::uint8_t answer[4] = {};
+    std::size_t got = 0;
+  };
+  // False when the attempt is over and its socket closed.
+  bool serviceOne(Attempt& attempt, HANDLE event);
+
+  win::Library library_;
+  Winsock api_{};
+  bool started_ = false;
+  bool connected_ = false;
+  bool greeted_ = false;
+  Attempt attempts_[kMaxInFlight];
+  HANDLE events_[kMaxInFlight] = {};  // one per attempt, same order
+  std::size_t count_ = 0;
+};
+
+}  // namespace relay

@@ -1,0 +1,65 @@
+#include "client/system_client_win.h"
+
+#include "client/client_presence.h"
+#include "client/client_process_win.h"
+#include "client/process_sweep.h"
+#include "client/toolhelp_win.h"
+
+namespace relay {
+namespace {
+
+constexpr UINT kEndedExitCode = 0;
+// Ended clients are gone within moments; looked at this often.
+constexpr ULONGLONG kClientsGoneMs = 3000;
+constexpr DWORD kClientsGoneLookMs = 25;
+
+}  // namespace
+
+std::optional<std::wstring> SystemClient::findClient() { return relay::findClient(programPlace(), files_); }
+
+LaunchResult SystemClient::launchClient(const std::wstring& path) { return relay::launchClient(path, process_, job_); }
+
+ClientStatus SystemClient::clientStatus() { return relay::clientStatus(process_); }
+
+void SystemClient::endLaunchedClient() {
+  window_.watchObject(nullptr);
+  if (job_.valid()) TerminateJobObject(job_.get(), kEndedExitCode);
+  if (process_.valid()) TerminateProcess(process_.get(), kEndedExitCode);
+  process_.reset();
+  job_.reset();
+}
+
+void SystemClient::releaseClient() {
+  window_.watchObject(nullptr);
+  process_.reset();
+  job_.reset();
+}
+
+void SystemClient::watchClient() {
+  if (process_.valid()) window_.watchObject(process_.get());
+}
+
+SweepResult SystemClient::endClientProcesses() {
+  ToolHelpProcessList processes;
+  return relay::endClientProcesses(processes, GetCurrentProcessId());
+}
+
+bool SystemClient::clientProcessRunning() {
+  ToolHelpProcessList processes;
+  return relay::clientProcessRunning(processes, GetCurrentProcessId());
+}
+
+void SystemClient::awaitClientsGone() {
+  const ULONGLONG deadline = GetTickCount64() + kClientsGoneMs;
+  while (clientProcessRunning() && msUntil(deadline) > 0) window_.waitForAny(nullptr, 0, kClientsGoneLookMs);
+}
+
+bool SystemClient::launchedOrItsChild(std::uint32_t processId) const {
+  if (process_.valid() && processId == GetProcessId(process_.get())) return true;
+  if (!job_.valid()) return false;
+  const win::KernelHandle other(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+  BOOL inJob = FALSE;
+  return other.valid() && IsProcessInJob(other.get(), job_.get(), &inJob) && inJob;
+}
+
+}  // namespace relay

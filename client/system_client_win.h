@@ -1,0 +1,42 @@
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "client/client_role.h"
+#include "helpers/host_window_win.h"
+#include "helpers/program_files_win.h"
+#include "win/handles_win.h"
+
+namespace relay {
+
+// The relay client on this system: the launched one held with the job it
+// runs in, and the process list for the leftovers and the sweep.
+class SystemClient final : public Client {
+ public:
+  explicit SystemClient(HostWindow& window) : window_(window) {}
+
+  std::optional<std::wstring> findClient() override;
+  LaunchResult launchClient(const std::wstring& path) override;
+  ClientStatus clientStatus() override;
+  void endLaunchedClient() override;
+  void releaseClient() override;
+  void watchClient() override;
+  SweepResult endClientProcesses() override;
+  bool clientProcessRunning() override;
+  void awaitClientsGone() override;
+
+  // The launched client's process; none once it is let go.
+  HANDLE process() const { return process_.get(); }
+  // The launched client, or a process it started.
+  bool launchedOrItsChild(std::uint32_t processId) const;
+
+ private:
+  HostWindow& window_;
+  SystemFileSystem files_;
+  win::KernelHandle process_;
+  win::KernelHandle job_;
+};
+
+}  // namespace relay

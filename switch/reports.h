@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "client/bootstrap_watch.h"
+#include "switch/controller.h"
+
+// The plain-language texts of failed starts and stops: what failed, where we
+// looked, what to do, and where the browser's settings stand.
+namespace relay::reports {
+
+std::wstring clientMissing(std::wstring_view programFolder);
+std::wstring inScriptMissing(std::wstring_view programFolder);
+std::wstring inScriptBroken(std::wstring_view path);
+std::wstring clientDidNotRun(std::wstring_view path, std::uint32_t error);
+std::wstring cannotSave();
+std::wstring inImportFailed(std::wstring_view path, const ImportResult& import, std::wstring_view programFolder,
+                           const SwitchBack& back);
+// The client ended before the relay answered; with the relay's address when
+// the start waited for it.
+std::wstring clientEnded(std::wstring_view path, std::uint32_t exitCode, const std::optional<RelayAddress>& relay,
+                         std::wstring_view programFolder, const SwitchBack& back);
+std::wstring relayNotAnswering(std::wstring_view path, const RelayAddress& relay, std::wstring_view programFolder,
+                               const SwitchBack& back);
+// Tor's bootstrap stopped making progress: where, Tor's reason, what to do.
+std::wstring bootstrapStalled(const BootstrapWatch& watch, std::wstring_view programFolder, const SwitchBack& back);
+// No control connection came into use, so the start could not follow Tor.
+std::wstring controlNeverCame(std::wstring_view path, std::wstring_view programFolder, const SwitchBack& back);
+// The control connection closed while Tor was still on its way.
+std::wstring controlLost(std::wstring_view path, const BootstrapStatus& latest, std::wstring_view programFolder,
+                         const SwitchBack& back);
+std::wstring portHeld(const RelayAddress& relay);
+// Another program answered on the relay's port while the client started.
+std::wstring portTaken(std::wstring_view path, const RelayAddress& relay, std::wstring_view programFolder,
+                       const SwitchBack& back);
+std::wstring relayUnusable(std::wstring_view path);
+// The switch is in, to a relay that cannot be checked from here.
+std::wstring relayElsewhere(const RelayAddress& relay);
+std::wstring settingsBusy();
+// With the relay's address when the browser still points at it.
+std::wstring clientEndedWhileOn(std::uint32_t exitCode, const std::optional<RelayAddress>& relay);
+
+// "host:port", an IPv6 host in brackets.
+std::wstring addressText(const RelayAddress& relay);
+
+// Empty when the stop went through without trouble.
+std::wstring stopTrouble(const SweepResult& sweep, std::wstring_view programFolder, const SwitchBack& back);
+
+}  // namespace relay::reports
