@@ -7,6 +7,8 @@ the whole module."""
 
 import os
 import shutil
+import signal
+import stat
 import subprocess
 import sys
 import time
@@ -17,7 +19,7 @@ from common import HERE, TIME_SCALE
 from constants import STARTED
 from session import wait_until
 from tor_network import (EXIT_CONNECTED, PAGE_MARK, TOR, WEB_NAME, TorNetwork, linux_tors,
-                         require_loopback_only)
+                         require_loopback_only, socks5_get)
 from wine_config import Config
 
 sys.path.insert(0, os.path.join(HERE, "..", "browser"))
@@ -56,14 +58,22 @@ class RealTorCase(SpineCase):
         tools = native if self.cfg.emulated and native else self.cfg.tools_dir
         return os.path.join(tools, "real-tor", "tor.exe")
 
+    def place_face(self, folder):
+        shutil.copy2(self.face_exe(), os.path.join(folder, "tor.exe"))
+        with open(os.path.join(folder, "real-tor.txt"), "w") as f:
+            f.write(f"tor={TOR}\n")
+        return os.path.join(folder, "tor.exe")
+
     def prepare_real_tor_folder(self, sub="app"):
         """The program's folder with the face as tor.exe and a user's torrc
         beside it: the private network's client settings, with Windows paths."""
         folder = self.s.prepare_folder(sub=sub, with_tor=False)
-        shutil.copy2(self.face_exe(), os.path.join(folder, "tor.exe"))
-        with open(os.path.join(folder, "real-tor.txt"), "w") as f:
-            f.write(f"tor={TOR}\n")
-        data = os.path.join(folder, "tor-data")
+        self.place_face(folder)
+        self.write_torrc(os.path.join(folder, "torrc"), os.path.join(folder, "tor-data"))
+        return folder
+
+    def write_torrc(self, torrc, data):
+        """A client torrc of the private network as a Windows user writes it."""
         lines = [f"DataDirectory {self.windows_path(data)}",
                  f"SocksPort 127.0.0.1:{self.s.socks_port}",
                  f"Log notice file {self.windows_path(os.path.join(data, 'notice.log'))}",
@@ -71,9 +81,8 @@ class RealTorCase(SpineCase):
                  f"Log [app]info file {self.windows_path(os.path.join(data, 'app.log'))}",
                  "SafeLogging 0",
                  r"GeoIPFile Z:\dev\null", r"GeoIPv6File Z:\dev\null"] + network.client_lines()
-        with open(os.path.join(folder, "torrc"), "w", newline="\r\n") as f:
+        with open(torrc, "w", newline="\r\n") as f:
             f.write("\n".join(lines) + "\n")
-        return folder
 
     def start_program(self, folder):
         app = self.s.start_app(folder)
@@ -196,6 +205,69 @@ class KilledProgram(RealTorCase):
         self.close_main(again)
         self.finish(again)
         self.assertAllEnded(folder)
+
+
+class Face(RealTorCase):
+    """The face alone, started as the program will start it once it passes
+    the client options of its own: a control port written to a file, a
+    cookie, the SOCKS port and a torrc named with -f, all Windows paths."""
+
+    def start_face(self):
+        folder = os.path.join(self.s.log_dir, "face")
+        given = os.path.join(self.s.log_dir, "given")
+        os.makedirs(folder)
+        os.makedirs(given)
+        face = self.place_face(folder)
+        torrc = os.path.join(given, "client.torrc")
+        self.write_torrc(torrc, os.path.join(given, "tor-data"))
+        files = {name: os.path.join(given, name) for name in ("control-port", "cookie")}
+        args = ["ControlPort", "auto", "ControlPortWriteToFile", self.windows_path(files["control-port"]),
+                "CookieAuthentication", "1", "CookieAuthFile", self.windows_path(files["cookie"]),
+                "SocksPort", f"127.0.0.1:{self.s.socks_port}", "-f", self.windows_path(torrc)]
+        proc = self.s.start_wine([face] + args, cwd=folder, log_name="face.log")
+        pid = wait_until(lambda: [p["pid"] for p in self.tor_processes()], 20, what="the face")[0]
+        wait_until(lambda: "owning the client" in self.face_log(folder).get(pid, ""), 20,
+                   what="the face to own its client")
+        clients = wait_until(lambda: self.clients_of(given), 5, what="the Linux tor")
+        self.assertEqual(len(clients), 1, clients)
+        return proc, pid, folder, given, files, next(iter(clients.items()))
+
+    def test_given_options_reach_tor_with_linux_paths_and_the_client_serves(self):
+        _, _, _, given, files, (_, argv) = self.start_face()
+        self.assertEqual(argv[argv.index("ControlPortWriteToFile") + 1],
+                         os.path.abspath(files["control-port"]))
+        self.assertEqual(argv[argv.index("CookieAuthFile") + 1], os.path.abspath(files["cookie"]))
+        self.assertEqual(argv[argv.index("SocksPort") + 1], f"127.0.0.1:{self.s.socks_port}")
+        self.assertEqual(argv.count("ControlPort"), 1, argv)
+        # Tor wrote where the program asked, as it would on Windows.
+        with open(files["control-port"]) as f:
+            self.assertRegex(f.read(), r"^PORT=127\.0\.0\.1:\d+\n")
+        mode = os.stat(files["cookie"])
+        self.assertEqual((mode.st_size, stat.S_IMODE(mode.st_mode)), (32, 0o600))
+        # The torrc named with -f reached tor translated: its data folder is the given one.
+        self.assertTrue(os.path.isdir(os.path.join(given, "tor-data", "keys")))
+
+        def page():
+            try:
+                return socks5_get(self.s.socks_port, WEB_NAME, network.web.port)
+            except OSError:
+                return None
+        self.assertIn(PAGE_MARK, wait_until(page, 30, interval=0.5, what="a page through the client"))
+
+    def test_the_client_ends_with_its_face_killed(self):
+        proc, pid, _, given, _, (client, _) = self.start_face()
+        self.probe.call("kill", pid=pid, code=1)
+        self.assertEqual(proc.wait(10 * TIME_SCALE), 1)
+        began = time.monotonic()
+        wait_until(lambda: client not in linux_tors(), 5, what="the Linux tor to exit")
+        self.assertLess(time.monotonic() - began, 2, "tor waited for its owner's poll, not its connection")
+
+    def test_the_face_ends_with_its_client(self):
+        proc, pid, folder, _, _, (client, _) = self.start_face()
+        os.kill(client, signal.SIGTERM)
+        self.assertEqual(proc.wait(10 * TIME_SCALE), 0)
+        self.assertEqual(self.tor_processes(), [])
+        self.assertIn("the client ended", self.face_log(folder)[pid])
 
 
 if __name__ == "__main__":

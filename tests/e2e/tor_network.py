@@ -24,9 +24,10 @@ TOR = shutil.which("tor") or "/usr/sbin/tor"
 GENCERT = shutil.which("tor-gencert") or "/usr/bin/tor-gencert"
 AUTHORITIES = 3
 OR_PORT_BASE, DIR_PORT_BASE = 5000, 7000
-# Votes every 20 s; the authorities start in the first seconds of an
-# interval, else the first consensus misses relays and it takes twice as long.
-VOTING_INTERVAL, START_WINDOW = 20, 2
+# Votes every 20 s. The authorities must start in the first seconds of an
+# interval, else the first consensus misses relays and it takes twice as
+# long: the schedule is shifted to begin as they start.
+VOTING_INTERVAL = 20
 WEB_NAME = "www.torlab.test"
 PAGE_MARK = "quenvar-torlab-page"
 READY_TIMEOUT = 120
@@ -193,6 +194,7 @@ class TorNetwork:
                 f"{dir_address} {fingerprint}")
 
     def _write_torrc(self, name, n, lines):
+        """Writes the torrc of tor n and returns its path."""
         data = self._folder(name)
         torrc = os.path.join(data, "torrc")
         with open(torrc, "w") as f:
@@ -217,17 +219,17 @@ class TorNetwork:
         os.makedirs(self.root)
         self.web = WebServer()
         self.dir_authorities = [self._authority_line(n) for n in range(AUTHORITIES)]
-        torrcs = [(f"auth{n}", self._write_torrc(f"auth{n}", n, RELAY + AUTHORITY))
-                  for n in range(AUTHORITIES)]
+        # Intervals start at whole seconds that are multiples of the interval
+        # plus this offset: one starts now.
+        offset = int(time.time()) % VOTING_INTERVAL
+        torrcs = [(f"auth{n}", self._write_torrc(f"auth{n}", n, RELAY + AUTHORITY + [
+            f"TestingV3AuthVotingStartOffset {offset}"])) for n in range(AUTHORITIES)]
         resolv = os.path.join(self._folder("exit"), "resolv.conf")
         with open(resolv, "w") as f:
             f.write("nameserver 127.0.0.1\n")
         self.exit_log = os.path.join(self.root, "exit", "edge.log")
         torrcs.append(("exit", self._write_torrc("exit", AUTHORITIES, RELAY + EXIT + [
             f"ServerDNSResolvConfFile {resolv}", f"Log [edge]info file {self.exit_log}"])))
-        into_interval = time.time() % VOTING_INTERVAL
-        if into_interval > START_WINDOW:
-            time.sleep(VOTING_INTERVAL - into_interval)
         for name, torrc in torrcs:
             self._start_tor(torrc, name)
         self._wait_page_through()
