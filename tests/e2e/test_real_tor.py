@@ -5,6 +5,7 @@ the program put in place. Runs only inside a network namespace that holds
 loopback alone (harness.py --loopback-only); the network comes up once for
 the whole module."""
 
+import contextlib
 import os
 import shutil
 import signal
@@ -99,7 +100,9 @@ class RealTorCase(SpineCase):
         logs = {}
         root = os.path.join(folder, "tor-face")
         for pid in os.listdir(root) if os.path.isdir(root) else []:
-            with open(os.path.join(root, pid, "face.log"), encoding="utf-8") as f:
+            # A face just started may not have written yet.
+            with contextlib.suppress(FileNotFoundError), \
+                    open(os.path.join(root, pid, "face.log"), encoding="utf-8") as f:
                 logs[int(pid)] = f.read()
         return logs
 
@@ -212,7 +215,7 @@ class Face(RealTorCase):
     the client options of its own: a control port written to a file, a
     cookie, the SOCKS port and a torrc named with -f, all Windows paths."""
 
-    def start_face(self):
+    def start_face(self, *extra):
         folder = os.path.join(self.s.log_dir, "face")
         given = os.path.join(self.s.log_dir, "given")
         os.makedirs(folder)
@@ -223,7 +226,7 @@ class Face(RealTorCase):
         files = {name: os.path.join(given, name) for name in ("control-port", "cookie")}
         args = ["ControlPort", "auto", "ControlPortWriteToFile", self.windows_path(files["control-port"]),
                 "CookieAuthentication", "1", "CookieAuthFile", self.windows_path(files["cookie"]),
-                "SocksPort", f"127.0.0.1:{self.s.socks_port}", "-f", self.windows_path(torrc)]
+                "SocksPort", f"127.0.0.1:{self.s.socks_port}", "-f", self.windows_path(torrc), *extra]
         proc = self.s.start_wine([face] + args, cwd=folder, log_name="face.log")
         pid = wait_until(lambda: [p["pid"] for p in self.tor_processes()], 20, what="the face")[0]
         wait_until(lambda: "owning the client" in self.face_log(folder).get(pid, ""), 20,
@@ -261,6 +264,21 @@ class Face(RealTorCase):
         began = time.monotonic()
         wait_until(lambda: client not in linux_tors(), 5, what="the Linux tor to exit")
         self.assertLess(time.monotonic() - began, 2, "tor waited for its owner's poll, not its connection")
+
+    def test_a_windows_owner_process_is_followed_by_face_and_client(self):
+        # A Windows program stands for the program that asks tor to end with it.
+        folder = os.path.join(self.s.log_dir, "owner")
+        os.makedirs(folder)
+        shutil.copy2(self.cfg.tor_exe, os.path.join(folder, "owner.exe"))
+        self.s.start_wine([os.path.join(folder, "owner.exe")], cwd=folder, log_name="owner.log")
+        owner = wait_until(lambda: self.processes("owner.exe"), 20, what="the owner")[0]["pid"]
+        proc, _, _, _, _, (client, argv) = self.start_face("__OwningControllerProcess", str(owner))
+        self.assertNotIn("__OwningControllerProcess", argv)
+        time.sleep(1)
+        self.assertIsNone(proc.poll(), "the face ended while its owner runs")
+        self.probe.call("kill", pid=owner, code=1)
+        self.assertEqual(proc.wait(10 * TIME_SCALE), 0)
+        wait_until(lambda: client not in linux_tors(), 5, what="the Linux tor to exit")
 
     def test_the_face_ends_with_its_client(self):
         proc, pid, folder, _, _, (client, _) = self.start_face()

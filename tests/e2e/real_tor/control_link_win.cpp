@@ -64,9 +64,39 @@ bool ControlLink::command(const std::string& line) {
   return reply.compare(0, 3, "250") == 0;
 }
 
-void ControlLink::wait_closed() {
-  char chunk[512];
-  while (recv(socket_, chunk, sizeof chunk, 0) > 0) {
+namespace {
+
+class SocketEvent {
+ public:
+  SocketEvent() : event_(WSACreateEvent()) {}
+  ~SocketEvent() {
+    if (event_ != WSA_INVALID_EVENT) WSACloseEvent(event_);
+  }
+  SocketEvent(const SocketEvent&) = delete;
+  SocketEvent& operator=(const SocketEvent&) = delete;
+  WSAEVENT get() const { return event_; }
+
+ private:
+  WSAEVENT event_;
+};
+
+}  // namespace
+
+bool ControlLink::wait_closed(HANDLE owner) {
+  SocketEvent readable;
+  if (readable.get() == WSA_INVALID_EVENT || WSAEventSelect(socket_, readable.get(), FD_READ | FD_CLOSE) != 0)
+    return true;
+  const HANDLE waits[] = {readable.get(), owner};
+  const DWORD count = owner ? 2 : 1;
+  for (;;) {
+    if (WaitForMultipleObjects(count, waits, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) return false;
+    WSAResetEvent(readable.get());
+    // Events tor sends unasked are read and dropped; the socket no longer blocks.
+    char chunk[512];
+    int got;
+    while ((got = recv(socket_, chunk, sizeof chunk, 0)) > 0) {
+    }
+    if (got == 0 || WSAGetLastError() != WSAEWOULDBLOCK) return true;
   }
 }
 

@@ -19,8 +19,9 @@ class ControlLink {
   bool connect_to(int port, unsigned timeout_ms);
   // Sends one command; true when tor answers 250. The last reply line is kept.
   bool command(const std::string& line);
-  // Blocks until tor closes the connection, which it does as it exits.
-  void wait_closed();
+  // Blocks until tor closes the connection, which it does as it exits
+  // (true), or until owner, a process handle when given, ends (false).
+  bool wait_closed(HANDLE owner);
   const std::string& last_reply() const { return last_reply_; }
 
  private:

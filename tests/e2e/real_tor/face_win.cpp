@@ -5,6 +5,9 @@
 // ones), takes ownership of it over the control port, so that tor exits as
 // soon as this face ends however it ends, and ends itself when tor exits.
 //
+// A Windows process id given as __OwningControllerProcess means nothing to
+// the Linux tor: the face watches that process itself and ends with it.
+//
 // Beside it, "real-tor.txt" names the Linux tor ("tor=/usr/sbin/tor"). Its
 // own files (control port, cookie, translated torrc and "face.log") go to
 // "tor-face\<process id>\" beside it.
@@ -19,11 +22,18 @@
 #include <vector>
 
 #include "tests/e2e/real_tor/control_link_win.h"
+#include "tests/e2e/real_tor/face_files_win.h"
 #include "tests/e2e/real_tor/launch_plan.h"
 
 namespace {
 
 using tor_face::ControlLink;
+using tor_face::FileHandle;
+using tor_face::exists;
+using tor_face::read_file;
+using tor_face::utf8;
+using tor_face::wide;
+using tor_face::write_file;
 
 // Exit codes, each a step that failed.
 enum Failure : int {
@@ -42,56 +52,6 @@ constexpr size_t kCookieBytes = 32;
 // Wine's own path conversions: through the prefix's dosdevices and back.
 using UnixNameOf = char*(CDECL*)(const wchar_t*);
 using DosNameOf = wchar_t*(CDECL*)(const char*);
-
-std::wstring wide(const std::string& s) {
-  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::wstring w(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-  return w;
-}
-
-std::string utf8(const std::wstring& w) {
-  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-  std::string s(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
-  return s;
-}
-
-class FileHandle {
- public:
-  explicit FileHandle(HANDLE h) : h_(h) {}
-  ~FileHandle() {
-    if (h_ != INVALID_HANDLE_VALUE && h_ != nullptr) CloseHandle(h_);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  HANDLE get() const { return h_; }
-  bool ok() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
-
- private:
-  HANDLE h_;
-};
-
-bool read_file(const std::wstring& path, std::string& out) {
-  FileHandle f(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!f.ok()) return false;
-  out.clear();
-  char chunk[4096];
-  DWORD got = 0;
-  while (ReadFile(f.get(), chunk, sizeof chunk, &got, nullptr) && got > 0) out.append(chunk, got);
-  return true;
-}
-
-bool write_file(const std::wstring& path, const std::string& data, DWORD disposition = CREATE_ALWAYS) {
-  FileHandle f(CreateFileW(path.c_str(), disposition == OPEN_ALWAYS ? FILE_APPEND_DATA : GENERIC_WRITE,
-                           FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
-  DWORD put = 0;
-  return f.ok() && WriteFile(f.get(), data.data(), static_cast<DWORD>(data.size()), &put, nullptr) &&
-         put == data.size();
-}
-
-bool exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::wstring own_folder() {
   wchar_t path[MAX_PATH] = {};
@@ -281,7 +241,16 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
     }
   }
   log.say("owning the client on control port " + std::to_string(port));
-  link.wait_closed();
-  log.say("the client ended");
+  // The process the client was to end with, watched here in tor's stead.
+  FileHandle owner(plan.owner ? OpenProcess(SYNCHRONIZE, FALSE, *plan.owner) : nullptr);
+  if (plan.owner && !owner.ok()) {
+    log.say("the owner process " + std::to_string(*plan.owner) + " has already ended");
+    return 0;
+  }
+  if (link.wait_closed(owner.get())) {
+    log.say("the client ended");
+  } else {
+    log.say("the owner process ended");
+  }
   return 0;
 }

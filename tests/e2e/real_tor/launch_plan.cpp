@@ -1,5 +1,6 @@
 #include "tests/e2e/real_tor/launch_plan.h"
 
+#include <cwchar>
 #include <cwctype>
 
 namespace tor_face {
@@ -20,6 +21,7 @@ std::wstring option_name(const std::wstring& arg) {
 }
 
 const wchar_t* const kTorrcSwitch = L"-f";
+const wchar_t* const kOwnerOption = L"__owningcontrollerprocess";
 
 }  // namespace
 
@@ -78,7 +80,14 @@ std::optional<std::wstring> option_value(const std::vector<std::wstring>& args, 
 LaunchPlan plan_launch(const std::vector<std::wstring>& given, const std::optional<std::wstring>& torrc_beside,
                        const OwnFiles& own, const DriveRoot& root) {
   LaunchPlan plan;
-  std::vector<std::wstring> args = given;
+  std::vector<std::wstring> args;
+  for (size_t i = 0; i < given.size(); ++i) {
+    if (option_name(given[i]) == kOwnerOption && i + 1 < given.size()) {
+      plan.owner = std::wcstoul(given[++i].c_str(), nullptr, 10);
+    } else {
+      args.push_back(given[i]);
+    }
+  }
 
   // The torrc goes through a copy with Linux paths.
   plan.torrc = option_value(args, kTorrcSwitch);

@@ -41,6 +41,9 @@ struct LaunchPlan {
   std::wstring port_file;             // where tor writes its control port (Windows path)
   std::wstring cookie_file;           // where tor writes the cookie (Windows path)
   std::optional<std::wstring> torrc;  // the torrc to copy translated into own.torrc_copy
+  // The Windows process whose end the client was asked to follow: a Windows
+  // process id means nothing to the Linux tor, so the face watches it.
+  std::optional<unsigned long> owner;
 };
 
 // given: the face's arguments; torrc_beside: a torrc found beside the

@@ -109,5 +109,15 @@ TEST(TorFacePlan, AFixedControlPortGetsAPortFileToReadItFrom) {
   EXPECT_EQ(plan.port_file, kOwn.port_file);
 }
 
+TEST(TorFacePlan, AWindowsOwnerIsTheFacesToWatchNotTors) {
+  const LaunchPlan plan = plan_launch({L"SocksPort", L"9150", L"__OwningControllerProcess", L"4242"}, std::nullopt,
+                                      kOwn, kRoots);
+  EXPECT_EQ(plan.owner, 4242ul);
+  EXPECT_EQ(count(plan.args, L"__OwningControllerProcess"), 0u);
+  EXPECT_EQ(count(plan.args, L"4242"), 0u);
+  EXPECT_EQ(option_value(plan.args, L"SocksPort"), L"9150");
+  EXPECT_EQ(plan_launch({}, std::nullopt, kOwn, kRoots).owner, std::nullopt);
+}
+
 }  // namespace
 }  // namespace tor_face
