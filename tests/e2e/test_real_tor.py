@@ -112,8 +112,8 @@ class RealTorCase(SpineCase):
         faces = self.tor_processes()
         self.assertEqual(len(faces), 1, self.processes())
         face = faces[0]["pid"]
-        log = wait_until(lambda: "owning the client" in self.face_log(folder).get(face, "")
-                         and self.face_log(folder)[face], 20, what="the face to own its client")
+        wait_until(lambda: "owning the client" in self.face_log(folder).get(face, ""), 20,
+                   what="the face to own its client")
         clients = wait_until(lambda: self.clients_of(folder), 5, what="the Linux tor")
         self.assertEqual(len(clients), 1, clients)
         argv = next(iter(clients.values()))
@@ -124,7 +124,7 @@ class RealTorCase(SpineCase):
         self.assertIn(f"DataDirectory {os.path.realpath(os.path.join(folder, 'tor-data'))}",
                       self.realpaths(copied))
         self.assertNotIn("Z:\\", copied)
-        return face, next(iter(clients)), log
+        return face, next(iter(clients))
 
     @staticmethod
     def realpaths(text):
@@ -188,7 +188,7 @@ class KilledProgram(RealTorCase):
         first = self.start_program(folder)
         self.press_ok(self.wait_box(first, STARTED, timeout=30))
         self.wait_boxes_gone(first)
-        old_face, old_client, _ = self.assertOwnedClient(folder)
+        old_face, old_client = self.assertOwnedClient(folder)
         self.probe.call("kill", pid=first.pid, code=1)
         self.wait_exit(first)
         # Killed, the program ended nothing: its client still runs.
@@ -200,7 +200,7 @@ class KilledProgram(RealTorCase):
         self.assertRelayOn()
         wait_until(lambda: old_client not in self.clients_of(folder), 10,
                    what="the earlier Linux tor to exit")
-        face, client, _ = self.assertOwnedClient(folder)
+        face, client = self.assertOwnedClient(folder)
         self.assertNotEqual((face, client), (old_face, old_client))
 
         self.press_ok(box)
