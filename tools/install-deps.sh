@@ -8,6 +8,9 @@ pkgs=(
   g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 mingw-w64-tools libz-mingw-w64-dev
   wine wine64 xvfb xdotool x11-utils imagemagick fonts-arphic-uming fonts-wqy-microhei zlib1g-dev
   chromium
+  # The real Tor client in the end-to-end tests, only ever run in a network
+  # namespace that holds nothing but loopback (tests/e2e/tor_network.py).
+  tor iproute2 util-linux
 )
 # The 32-bit loader runs the release build itself where the kernel runs 32-bit
 # code; where it does not, qemu-user emulates every 32-bit program in a private
@@ -30,4 +33,19 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
 fi
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -q
+# Debian's tor package would start a system-wide client on the real Tor
+# network at once: no service starts while installing.
+made_policy=
+if [ ! -e /usr/sbin/policy-rc.d ]; then
+  printf '#!/bin/sh\nexit 101\n' >/usr/sbin/policy-rc.d
+  chmod 755 /usr/sbin/policy-rc.d
+  made_policy=1
+fi
+trap 'if [ -n "$made_policy" ]; then rm -f /usr/sbin/policy-rc.d; fi' EXIT
 apt-get install -y -q --no-install-recommends "${missing[@]}"
+if command -v update-rc.d >/dev/null && [ -e /etc/init.d/tor ]; then
+  update-rc.d tor disable >/dev/null 2>&1 || true
+fi
+if command -v systemctl >/dev/null && [ -d /run/systemd/system ]; then
+  systemctl disable --now tor.service >/dev/null 2>&1 || true
+fi

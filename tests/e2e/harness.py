@@ -20,6 +20,10 @@ Command line:
                                directly where the kernel runs them, else in a
                                private user namespace whose binfmt_misc hands
                                every i386 ELF to qemu-i386-static
+  harness.py --loopback-only ARGS...  run "python3 ARGS..." in a network
+                               namespace that holds loopback alone (the real
+                               Tor client's suites; tor_network.py refuses to
+                               start a tor anywhere else)
 
 Where 32-bit programs are emulated, Wine's own services run natively from a
 64-bit prefix and each 32-bit Windows program (and its Wine loader) under qemu;
@@ -33,6 +37,7 @@ import unittest
 from common import HERE
 from display import cleanup
 from emulation import exec_i386, exec_i386_inside
+from loopback_world import exec_loopback_only, run_loopback_only_inside
 from prefix import ensure_prefix
 from wine_config import Config
 
@@ -65,6 +70,10 @@ def main(argv):
         exec_i386(argv[2:])
     if len(argv) >= 4 and argv[1] == "--i386-inside":
         exec_i386_inside(argv[2], argv[3:])
+    if len(argv) >= 3 and argv[1] == "--loopback-only":
+        exec_loopback_only(argv[2:])
+    if len(argv) >= 3 and argv[1] == "--loopback-only-inside":
+        return run_loopback_only_inside(argv[2:])
     print(__doc__, file=sys.stderr)
     return 2
 

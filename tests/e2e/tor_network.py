@@ -1,0 +1,329 @@
+"""A private Tor network on loopback, from Debian's tor: three directory
+authorities and one exit relay (Tor's test-network tool, chutney, is the
+model), a tiny web server on 127.0.0.1, and the settings a client of the
+network needs. Every tor runs only inside a network namespace that holds
+nothing but loopback (harness.py --loopback-only): the module refuses to
+start one anywhere else."""
+
+import contextlib
+import http.server
+import os
+import re
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import threading
+import time
+
+from common import TIME_SCALE, HarnessError
+
+
+TOR = shutil.which("tor") or "/usr/sbin/tor"
+GENCERT = shutil.which("tor-gencert") or "/usr/bin/tor-gencert"
+AUTHORITIES = 3
+OR_PORT_BASE, DIR_PORT_BASE = 5000, 7000
+# Votes every 20 s. The authorities must start in the first seconds of an
+# interval, else the first consensus misses relays and it takes twice as
+# long: the schedule is shifted to begin as they start.
+VOTING_INTERVAL = 20
+WEB_NAME = "www.torlab.test"
+PAGE_MARK = "quenvar-torlab-page"
+READY_TIMEOUT = 120
+# What the exit's edge log says of each stream it opens.
+EXIT_CONNECTED = "Exit connection (connecting) to 127.0.0.1:{port} established."
+
+SHARED = [
+    "TestingTorNetwork 1",
+    "PathsNeededToBuildCircuits 0.67",
+    "UseDefaultFallbackDirs 0",
+    "ShutdownWaitLength 0",
+    "SafeLogging 0",
+    "LogTimeGranularity 1",
+    # No GeoIP tables: nothing to look up here, and 0.75 s of CPU saved per tor.
+    "GeoIPFile /dev/null",
+    "GeoIPv6File /dev/null",
+    "RunAsDaemon 0",
+]
+RELAY = SHARED + [
+    "TestingDirAuthVoteExit *",
+    "TestingDirAuthVoteHSDir *",
+    "TestingDirAuthVoteGuard *",
+    "TestingMinExitFlagThreshold 0",
+    "V3AuthNIntervalsValid 2",
+    "Address 127.0.0.1",
+    "AssumeReachable 1",
+    "SocksPort 0",
+]
+AUTHORITY = [
+    "AuthoritativeDirectory 1",
+    "V3AuthoritativeDirectory 1",
+    "ExitRelay 0",
+    f"V3AuthVotingInterval {VOTING_INTERVAL}",
+    "V3AuthVoteDelay 4",
+    "V3AuthDistDelay 4",
+    f"TestingV3AuthInitialVotingInterval {VOTING_INTERVAL}",
+    "TestingV3AuthInitialVoteDelay 4",
+    "TestingV3AuthInitialDistDelay 4",
+]
+# Streams to loopback only, and no probing of the world's name servers.
+EXIT = [
+    "ExitRelay 1",
+    "ExitPolicy accept 127.0.0.0/8:*",
+    "ExitPolicy reject *:*",
+    "ExitPolicyRejectPrivate 0",
+    "IPv6Exit 0",
+    "ServerDNSDetectHijacking 0",
+    "ServerDNSTestAddresses",
+]
+# A loopback-only exit policy reads "reject 1-65535" as a microdescriptor:
+# clients must use the full descriptors.
+CLIENT = SHARED[:2] + ["UseDefaultFallbackDirs 0", "UseMicrodescriptors 0",
+                       f"MapAddress {WEB_NAME} 127.0.0.1"]
+
+
+def interfaces():
+    out = subprocess.run(["ip", "-o", "link"], stdin=subprocess.DEVNULL, capture_output=True,
+                         text=True, timeout=10, check=True).stdout
+    return {line.split(":")[1].strip().split("@")[0]: line for line in out.splitlines()}
+
+
+def require_loopback_only():
+    """Refuses to go on unless this network namespace holds loopback alone, up."""
+    found = interfaces()
+    if list(found) != ["lo"]:
+        raise HarnessError(f"a real tor runs only where loopback is the one interface; "
+                           f"here: {sorted(found)} (run under harness.py --loopback-only)")
+    if not re.search(r"<[^>]*\bUP\b", found["lo"]):
+        raise HarnessError("loopback is down (harness.py --loopback-only brings it up)")
+
+
+class WebServer:
+    """Answers every GET with a small page holding PAGE_MARK; notes the Host
+    header of each request."""
+
+    def __init__(self):
+        hosts = self.hosts = []
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                hosts.append(self.headers.get("Host", ""))
+                body = (f"<html><head><title>torlab</title></head><body><p id='mark'>{PAGE_MARK}"
+                        f"</p></body></html>").encode()
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.port = self.server.server_address[1]
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    @property
+    def url(self):
+        return f"http://{WEB_NAME}:{self.port}/"
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def socks5_get(socks_port, host, port, timeout=10):
+    """Fetches / from host:port through a SOCKS5 proxy, the name left to the
+    proxy; returns the reply's text, or None when the proxy refused."""
+    with socket.create_connection(("127.0.0.1", socks_port), timeout=timeout) as s:
+        s.sendall(b"\x05\x01\x00")
+        if s.recv(2) != b"\x05\x00":
+            return None
+        name = host.encode()
+        s.sendall(b"\x05\x01\x00\x03" + bytes([len(name)]) + name + struct.pack(">H", port))
+        head = s.recv(10)
+        if len(head) < 2 or head[1] != 0:
+            return None
+        s.sendall(f"GET / HTTP/1.0\r\nHost: {host}\r\n\r\n".encode())
+        reply = b""
+        while chunk := s.recv(4096):
+            reply += chunk
+        return reply.decode("latin-1")
+
+
+def _run(args, cwd=None, stdin=None):
+    r = subprocess.run(args, cwd=cwd, input=stdin, capture_output=True, text=True, timeout=60)
+    if r.returncode != 0:
+        raise HarnessError(f"{' '.join(args)} failed: {r.stderr or r.stdout}")
+    return r.stdout
+
+
+class TorNetwork:
+    """The network under root: a folder per tor, each with its torrc, keys,
+    data and logs."""
+
+    def __init__(self, root):
+        self.root = root
+        self.procs = []
+        self.dir_authorities = []
+        self.web = None
+
+    # -- setting up ------------------------------------------------------------
+
+    def _folder(self, name):
+        folder = os.path.join(self.root, name)
+        os.makedirs(folder, mode=0o700, exist_ok=True)
+        return folder
+
+    def _authority_line(self, n):
+        """Keys of authority n, and its DirAuthority line."""
+        data = self._folder(f"auth{n}")
+        keys = self._folder(f"auth{n}/keys")
+        dir_address = f"127.0.0.1:{DIR_PORT_BASE + n}"
+        _run([GENCERT, "--create-identity-key", "--passphrase-fd", "0", "-m", "12",
+              "-i", "authority_identity_key", "-s", "authority_signing_key",
+              "-c", "authority_certificate", "-a", dir_address], cwd=keys, stdin="\n")
+        with open(os.path.join(keys, "authority_certificate")) as f:
+            v3ident = re.search(r"^fingerprint (\w+)", f.read(), re.M).group(1)
+        out = _run([TOR, "--ignore-missing-torrc", "-f", "/nonexistent", "--defaults-torrc",
+                    "/dev/null", "--orport", "1", "--datadirectory", data, "--list-fingerprint",
+                    "--quiet"])
+        fingerprint = out.strip().splitlines()[-1].split(" ", 1)[1].replace(" ", "")
+        return (f"DirAuthority auth{n} orport={OR_PORT_BASE + n} no-v2 v3ident={v3ident} "
+                f"{dir_address} {fingerprint}")
+
+    def _write_torrc(self, name, n, lines):
+        """Writes the torrc of tor n and returns its path."""
+        data = self._folder(name)
+        torrc = os.path.join(data, "torrc")
+        with open(torrc, "w") as f:
+            f.write("\n".join([f"DataDirectory {data}", f"Nickname {name}",
+                               f"ORPort {OR_PORT_BASE + n}", f"DirPort {DIR_PORT_BASE + n}",
+                               f"Log notice file {data}/notice.log"]
+                              + lines + self.dir_authorities) + "\n")
+        return torrc
+
+    def _start_tor(self, torrc, name):
+        log = open(os.path.join(self.root, f"{name}.out"), "ab")
+        with log:
+            proc = subprocess.Popen([TOR, "-f", torrc, "--defaults-torrc", "/dev/null"],
+                                    stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+        self.procs.append(proc)
+        return proc
+
+    def start(self):
+        """Brings the network up and returns once a page came through it."""
+        require_loopback_only()
+        shutil.rmtree(self.root, ignore_errors=True)
+        os.makedirs(self.root)
+        self.web = WebServer()
+        self.dir_authorities = [self._authority_line(n) for n in range(AUTHORITIES)]
+        # Intervals start at whole seconds that are multiples of the interval
+        # plus this offset: one starts now.
+        offset = int(time.time()) % VOTING_INTERVAL
+        torrcs = [(f"auth{n}", self._write_torrc(f"auth{n}", n, RELAY + AUTHORITY + [
+            f"TestingV3AuthVotingStartOffset {offset}"])) for n in range(AUTHORITIES)]
+        resolv = os.path.join(self._folder("exit"), "resolv.conf")
+        with open(resolv, "w") as f:
+            f.write("nameserver 127.0.0.1\n")
+        self.exit_log = os.path.join(self.root, "exit", "edge.log")
+        torrcs.append(("exit", self._write_torrc("exit", AUTHORITIES, RELAY + EXIT + [
+            f"ServerDNSResolvConfFile {resolv}", f"Log [edge]info file {self.exit_log}"])))
+        for name, torrc in torrcs:
+            self._start_tor(torrc, name)
+        self._wait_page_through()
+
+    def client_lines(self):
+        """What a client of this network needs in its torrc, besides its own
+        data folder, SOCKS port and logs."""
+        return CLIENT + self.dir_authorities
+
+    def _wait_page_through(self):
+        """A throwaway client fetches the page by name: then the exit takes streams."""
+        data = self._folder("ready-client")
+        socks = free_loopback_port()
+        torrc = os.path.join(data, "torrc")
+        with open(torrc, "w") as f:
+            f.write("\n".join([f"DataDirectory {data}", f"SocksPort 127.0.0.1:{socks}",
+                               f"Log notice file {data}/notice.log", "GeoIPFile /dev/null",
+                               "GeoIPv6File /dev/null", "ShutdownWaitLength 0"]
+                              + self.client_lines()) + "\n")
+        client = self._start_tor(torrc, "ready-client")
+        deadline = time.monotonic() + READY_TIMEOUT * TIME_SCALE
+        last = None
+        try:
+            while time.monotonic() < deadline:
+                for proc in self.procs:
+                    if proc.poll() is not None:
+                        raise HarnessError(f"a tor of the private network ended with code "
+                                           f"{proc.returncode}, see {self.root}")
+                with contextlib.suppress(OSError):
+                    last = socks5_get(socks, WEB_NAME, self.web.port)
+                    if last and PAGE_MARK in last:
+                        return
+                time.sleep(1)
+            raise HarnessError(f"no page came through the private network in "
+                               f"{READY_TIMEOUT * TIME_SCALE}s (last: {last!r}), see {self.root}")
+        finally:
+            self._end(client)
+
+    # -- looking and ending --------------------------------------------------
+
+    def exit_log_size(self):
+        with contextlib.suppress(FileNotFoundError):
+            return os.path.getsize(self.exit_log)
+        return 0
+
+    def exit_log_since(self, offset):
+        with open(self.exit_log, "rb") as f:
+            f.seek(offset)
+            return f.read().decode("utf-8", "replace")
+
+    def pids(self):
+        return {p.pid for p in self.procs if p.poll() is None}
+
+    def _end(self, proc):
+        if proc.poll() is None:
+            proc.send_signal(signal.SIGTERM)
+            try:
+                proc.wait(10)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait()
+        with contextlib.suppress(ValueError):
+            self.procs.remove(proc)
+
+    def stop(self):
+        for proc in list(self.procs):
+            self._end(proc)
+        if self.web:
+            self.web.close()
+
+
+def free_loopback_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def linux_tors():
+    """Every tor process this namespace shows, running: pid and command line."""
+    tor = os.path.realpath(TOR)
+    found = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            if os.readlink(f"/proc/{entry}/exe") != tor:
+                continue
+            with open(f"/proc/{entry}/stat") as f:
+                state = f.read().rsplit(")", 1)[1].split()[0]
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                argv = [a.decode("utf-8", "replace") for a in f.read().split(b"\0") if a]
+        except OSError:
+            continue
+        # A zombie has ended; only its parent's reaping is left.
+        if state != "Z":
+            found[int(entry)] = argv
+    return found
