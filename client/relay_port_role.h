@@ -24,6 +24,10 @@ class RelayPort {
  public:
   // Something accepts connections on the relay's port now (asked briefly).
   virtual bool portAnswers(const RelayAddress& relay) = 0;
+  // Waits, bounded, with the program's messages handled, for the port to
+  // stop answering, as ended clients let go of it; true when it still
+  // answers at the bound.
+  virtual bool portStillAnswers(const RelayAddress& relay) = 0;
   // Who listens on the relay's port, as far as the system says.
   virtual PortHolder portHolder(const RelayAddress& relay) = 0;
   // Waits, bounded, with the program's messages handled, until the port

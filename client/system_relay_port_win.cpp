@@ -20,6 +20,10 @@ constexpr ULONGLONG kWaitShownAfterMs = 700;
 constexpr ULONGLONG kRetryMs = 20;
 // Before the launch: a port that answers does so at once.
 constexpr ULONGLONG kPortCheckMs = 500;
+// An ended client's port is let go within moments (a client that ends its
+// own children as it goes may take a little longer); looked at this often.
+constexpr ULONGLONG kPortLetGoMs = 5000;
+constexpr DWORD kPortLookMs = 50;
 
 // The owner of the listener that takes a connection to the relay, as the
 // system names it: none when it names none (Wine) or cannot be asked.
@@ -42,6 +46,15 @@ bool SystemRelayPort::portAnswers(const RelayAddress& relay) {
     probe.service();
   }
   return probe.connected();
+}
+
+bool SystemRelayPort::portStillAnswers(const RelayAddress& relay) {
+  const ULONGLONG deadline = GetTickCount64() + kPortLetGoMs;
+  for (;;) {
+    if (!portAnswers(relay)) return false;
+    if (msUntil(deadline) == 0) return true;
+    window_.waitForAny(nullptr, 0, kPortLookMs);
+  }
 }
 
 PortHolder SystemRelayPort::portHolder(const RelayAddress& relay) {

@@ -13,6 +13,7 @@ class SystemRelayPort final : public RelayPort {
   SystemRelayPort(HostWindow& window, SystemClient& client) : window_(window), client_(client) {}
 
   bool portAnswers(const RelayAddress& relay) override;
+  bool portStillAnswers(const RelayAddress& relay) override;
   PortHolder portHolder(const RelayAddress& relay) override;
   RelayWait waitForRelay(const RelayAddress& relay) override;
   void abandonRelayWait() override { abandoned_ = true; }

@@ -94,7 +94,10 @@ bool Controller::checkBeforeLaunch(const RelayAddress& relay) {
     busy_ = Busy::No;
     if (startOvertaken_) return false;
     // Still answering once every client is gone: the port is another program's.
-    if (!portAnswers(relay, answers)) return false;
+    busy_ = Busy::Starting;
+    answers = port_.portStillAnswers(relay);
+    busy_ = Busy::No;
+    if (startOvertaken_) return false;
     if (!answers) return true;
   }
   reporter_.report(reports::portHeld(relay), MessageKind::Error);

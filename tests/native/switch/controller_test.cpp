@@ -124,6 +124,11 @@ class FakePort final : public relay::RelayPort {
     return w.portOpen;
   }
 
+  bool portStillAnswers(const RelayAddress&) override {
+    w.calls.push_back("port still answers?");
+    return w.portOpen;
+  }
+
   relay::PortHolder portHolder(const RelayAddress&) override {
     w.calls.push_back("holder?");
     return w.holder;
@@ -338,7 +343,7 @@ TEST_F(ControllerTest, BeforeTheLaunchAPortThatAnswersIsALeftoverClientOrAnother
     Calls calls;
     bool started;
   };
-  const Calls ended = {"sweep", "await clients gone", "port answers?"};
+  const Calls ended = {"sweep", "await clients gone", "port still answers?"};
   const Case cases[] = {
       {"leftover client, no holder named", PortHolder::Unknown, true, false,
        join({kChecks, {"holder?", "client running?"}, ended, {"lock", "launch"}}), true},
