@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/native/switch/report_lines.h"
 #include "client/bootstrap_watch.h"
 #include "switch/reports.h"
 #include "resources/bootstrap_texts.h"
@@ -16,21 +17,12 @@ using relay::ImportResult;
 using relay::Recommendation;
 using relay::RestoreResult;
 using relay::SwitchBack;
-using Lines = std::vector<std::wstring>;
+using report_lines::Lines;
+using report_lines::lines;
 
 const std::wstring kFolder = L"C:\\Apps\\Quenvar\\";
 const std::wstring kClient = kFolder + L"tor.exe";
 constexpr std::uint64_t kStart = 1'000;
-
-Lines lines(const std::wstring& text) {
-  Lines out;
-  std::size_t start = 0;
-  for (std::size_t cut; (cut = text.find(L'\r', start)) != std::wstring::npos; start = cut + 1) {
-    out.push_back(text.substr(start, cut - start));
-  }
-  out.push_back(text.substr(start));
-  return out;
-}
 
 SwitchBack restored() {
   SwitchBack back;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/native/switch/report_lines.h"
 #include "switch/reports.h"
 #include "resources/texts.h"
 
@@ -11,19 +12,10 @@ namespace {
 using relay::ImportResult;
 using relay::RestoreResult;
 using relay::SwitchBack;
-using Lines = std::vector<std::wstring>;
+using report_lines::Lines;
+using report_lines::lines;
 
 const std::wstring kFolder = L"C:\\Apps\\Quenvar\\";
-
-Lines lines(const std::wstring& text) {
-  Lines out;
-  std::size_t start = 0;
-  for (std::size_t cut; (cut = text.find(L'\r', start)) != std::wstring::npos; start = cut + 1) {
-    out.push_back(text.substr(start, cut - start));
-  }
-  out.push_back(text.substr(start));
-  return out;
-}
 
 const relay::RelayAddress kRelay{L"127.0.0.1", 9050};
 
