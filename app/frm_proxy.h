@@ -7,6 +7,7 @@
 #include "browser/system_setting_win.h"
 #include "client/system_client_win.h"
 #include "client/system_relay_port_win.h"
+#include "client/system_tor_control_win.h"
 #include "helpers/host_window_win.h"
 #include "switch/controller.h"
 #include "skin/skin_data_win.h"
@@ -52,7 +53,7 @@ class TFrmProxy final : public win::Form,
   int waitForAny(const HANDLE* objects, DWORD count, DWORD timeoutMs) override;
   void report(std::wstring_view text, relay::MessageKind kind) override;
   void watchObject(HANDLE object) override;
-  void showWaiting(bool waiting) override;
+  void showStatus(std::wstring_view tip) override;
   std::wstring programFolder() override;
   bool programEnding() override;
   void objectSignalled() override { controller_.clientEnded(); }
@@ -76,6 +77,7 @@ class TFrmProxy final : public win::Form,
   const ui::ButtonPainter* buttonPainter_ = &plainButtons_;
   relay::SystemClient relayClient_;
   relay::SystemRelayPort relayPort_;
+  relay::SystemTorControl torControl_;
   relay::SystemScripts scripts_;
   relay::SystemBrowserSetting browserSetting_;
   relay::Controller controller_;

@@ -32,9 +32,10 @@ ui::MessageKind boxKind(relay::MessageKind kind) {
 TFrmProxy::TFrmProxy()
     : relayClient_(*this),
       relayPort_(*this, relayClient_),
+      torControl_(*this, relayClient_),
       scripts_(*this),
       browserSetting_(*this),
-      controller_({relayClient_, relayPort_, scripts_, browserSetting_, *this}, *this) {}
+      controller_({relayClient_, relayPort_, torControl_, scripts_, browserSetting_, *this}, *this) {}
 
 TFrmProxy::~TFrmProxy() { destroy(); }
 
@@ -194,8 +195,8 @@ int TFrmProxy::waitForAny(const HANDLE* objects, DWORD count, DWORD timeoutMs) {
 
 void TFrmProxy::watchObject(HANDLE object) { win::application().watch(object, this); }
 
-void TFrmProxy::showWaiting(bool waiting) {
-  trayIcon_.setHint(waiting ? texts::kWaitingForClient : texts::kProgramCaption);
+void TFrmProxy::showStatus(std::wstring_view tip) {
+  trayIcon_.setHint(std::wstring(tip.empty() ? std::wstring_view(texts::kProgramCaption) : tip));
   trayIcon_.updateTip();
 }
 

@@ -7,10 +7,11 @@
 
 namespace relay {
 
-LaunchResult launchClient(const std::wstring& path, win::KernelHandle& process, win::KernelHandle& job) {
+LaunchResult launchClient(const std::wstring& path, const std::wstring& commandLine, win::KernelHandle& process,
+                          win::KernelHandle& job) {
   DWORD error = 0;
   job = win::KernelHandle(CreateJobObjectW(nullptr, nullptr));
-  process = startHidden(path, L"\"" + path + L"\"", folderOf(path), error, job.get());
+  process = startHidden(path, commandLine, folderOf(path), error, job.get());
   if (!process.valid()) job.reset();
   return {process.valid(), error};
 }

@@ -7,9 +7,10 @@
 
 namespace relay {
 
-// The client, started in its own folder, in a job of its own that does not
-// end it when the program ends; its process and job kept.
-LaunchResult launchClient(const std::wstring& path, win::KernelHandle& process, win::KernelHandle& job);
+// The client, started in its own folder with this command line, in a job of
+// its own that does not end it when the program ends; its process and job kept.
+LaunchResult launchClient(const std::wstring& path, const std::wstring& commandLine, win::KernelHandle& process,
+                          win::KernelHandle& job);
 ClientStatus clientStatus(const win::KernelHandle& process);
 
 }  // namespace relay

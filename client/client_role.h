@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "client/relay_address.h"
+
 namespace relay {
 
 struct LaunchResult {
@@ -26,8 +28,10 @@ struct SweepResult {
 class Client {
  public:
   virtual std::optional<std::wstring> findClient() = 0;
-  // Starts the client hidden and keeps hold of it and of what it starts.
-  virtual LaunchResult launchClient(const std::wstring& path) = 0;
+  // Starts the client hidden and keeps hold of it and of what it starts; for
+  // a relay on this machine, listening there, with a control port of its own
+  // and the user's torrc where there is one.
+  virtual LaunchResult launchClient(const std::wstring& path, const RelayAddress& relay) = 0;
   virtual ClientStatus clientStatus() = 0;
   // Ends the client that launchClient started, and every process it
   // started, then lets go of them.

@@ -4,16 +4,9 @@
 #include <ws2tcpip.h>
 
 #include "client/socks_greeting.h"
-#include "win/system_win.h"
 
 namespace relay {
 namespace {
-
-constexpr WORD kWinsockVersion = MAKEWORD(2, 2);
-constexpr const char* kWinsockNames[] = {
-    "WSAStartup", "WSACleanup", "socket", "closesocket", "WSACreateEvent", "WSACloseEvent", "WSAEventSelect",
-    "WSAEnumNetworkEvents", "connect", "send", "recv", "WSAGetLastError", "WSAIoctl"};
-static_assert(sizeof(Winsock) == sizeof kWinsockNames / sizeof kWinsockNames[0] * sizeof(FARPROC));
 
 std::uint16_t networkOrder(std::uint16_t port) { return static_cast<std::uint16_t>((port >> 8) | (port << 8)); }
 
@@ -35,27 +28,18 @@ bool connectTo(const Winsock& api, SOCKET s, const RelayAddress& relay) {
 
 }  // namespace
 
-PortProbe::PortProbe() : library_(win::loadSystemLibrary(L"ws2_32.dll")) {
-  if (library_.get() == nullptr) return;
-  auto* slot = reinterpret_cast<FARPROC*>(&api_);
-  for (const char* name : kWinsockNames) {
-    if ((*slot++ = win::lateBound<FARPROC>(library_.get(), name)) == nullptr) return;
-  }
-  WSADATA data;
-  started_ = api_.startup(kWinsockVersion, &data) == 0;
-}
+PortProbe::PortProbe() = default;
 
 PortProbe::~PortProbe() {
   for (std::size_t i = 0; i < count_; ++i) {
     api_.close(attempts_[i].socket);
     api_.closeEvent(events_[i]);
   }
-  if (started_) api_.cleanup();
 }
 
 void PortProbe::attempt(const RelayAddress& relay, bool greet) {
   const Loopback kind = loopbackKind(relay.host);
-  if (!started_ || kind == Loopback::No || count_ >= kMaxInFlight) return;
+  if (!winsock_.started() || kind == Loopback::No || count_ >= kMaxInFlight) return;
   Attempt next;
   next.greet = greet;
   next.socket = api_.open(kind == Loopback::V4 ? AF_INET : AF_INET6, SOCK_STREAM, IPPROTO_TCP);

@@ -6,32 +6,13 @@
 #include <cstdint>
 
 #include "client/relay_address.h"
-#include "win/handles_win.h"
+#include "client/winsock_win.h"
 
 namespace relay {
-
-// Winsock's functions, looked up in the DLL; the order of kWinsockNames.
-struct Winsock {
-  decltype(&::WSAStartup) startup;
-  decltype(&::WSACleanup) cleanup;
-  decltype(&::socket) open;
-  decltype(&::closesocket) close;
-  decltype(&::WSACreateEvent) createEvent;
-  decltype(&::WSACloseEvent) closeEvent;
-  decltype(&::WSAEventSelect) eventSelect;
-  decltype(&::WSAEnumNetworkEvents) enumEvents;
-  decltype(&::connect) connect;
-  decltype(&::send) send;
-  decltype(&::recv) recv;
-  decltype(&::WSAGetLastError) lastError;
-  decltype(&::WSAIoctl) ioctl;
-};
 
 // Non-blocking connections to the relay's port, each with an event to wait
 // on in the message loop: no thread, no window. Several attempts may be in
 // flight, since on Windows a refused connection takes its time to fail.
-// Winsock is loaded from the system folder for the probe's life only: the
-// program idle in the tray does not carry it.
 class PortProbe {
  public:
   PortProbe();
@@ -64,9 +45,8 @@ class PortProbe {
   // False when the attempt is over and its socket closed.
   bool serviceOne(Attempt& attempt, HANDLE event);
 
-  win::Library library_;
-  Winsock api_{};
-  bool started_ = false;
+  WinsockLibrary winsock_;
+  const Winsock& api_ = winsock_.api();
   bool connected_ = false;
   bool greeted_ = false;
   Attempt attempts_[kMaxInFlight];

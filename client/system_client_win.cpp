@@ -1,9 +1,11 @@
 #include "client/system_client_win.h"
 
+#include "client/client_options.h"
 #include "client/client_presence.h"
 #include "client/client_process_win.h"
 #include "client/process_sweep.h"
 #include "client/toolhelp_win.h"
+#include "helpers/helper_search.h"
 
 namespace relay {
 namespace {
@@ -17,7 +19,21 @@ constexpr DWORD kClientsGoneLookMs = 25;
 
 std::optional<std::wstring> SystemClient::findClient() { return relay::findClient(programPlace(), files_); }
 
-LaunchResult SystemClient::launchClient(const std::wstring& path) { return relay::launchClient(path, process_, job_); }
+LaunchResult SystemClient::launchClient(const std::wstring& path, const RelayAddress& relay) {
+  std::optional<std::wstring> line;
+  controlFiles_.reset();
+  if (loopbackKind(relay.host) != Loopback::No) controlFiles_ = freshControlFiles();
+  if (controlFiles_) {
+    const std::optional<std::wstring> torrc = findTorrc(programPlace(), files_);
+    line = clientCommandLine(path, {torrc ? std::wstring_view(*torrc) : std::wstring_view(),
+                                    controlFiles_->portFile, controlFiles_->cookieFile, relay});
+  }
+  if (!line) {
+    controlFiles_.reset();
+    line = L"\"" + path + L"\"";
+  }
+  return relay::launchClient(path, *line, process_, job_);
+}
 
 ClientStatus SystemClient::clientStatus() { return relay::clientStatus(process_); }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "client/client_role.h"
+#include "client/control_files_win.h"
 #include "helpers/host_window_win.h"
 #include "helpers/program_files_win.h"
 #include "win/handles_win.h"
@@ -18,7 +19,7 @@ class SystemClient final : public Client {
   explicit SystemClient(HostWindow& window) : window_(window) {}
 
   std::optional<std::wstring> findClient() override;
-  LaunchResult launchClient(const std::wstring& path) override;
+  LaunchResult launchClient(const std::wstring& path, const RelayAddress& relay) override;
   ClientStatus clientStatus() override;
   void endLaunchedClient() override;
   void releaseClient() override;
@@ -29,6 +30,9 @@ class SystemClient final : public Client {
 
   // The launched client's process; none once it is let go.
   HANDLE process() const { return process_.get(); }
+  // Where the launched client names its control port; none when it was
+  // started without one.
+  const std::optional<ControlFiles>& controlFiles() const { return controlFiles_; }
   // The launched client, or a process it started.
   bool launchedOrItsChild(std::uint32_t processId) const;
 
@@ -37,6 +41,7 @@ class SystemClient final : public Client {
   SystemFileSystem files_;
   win::KernelHandle process_;
   win::KernelHandle job_;
+  std::optional<ControlFiles> controlFiles_;
 };
 
 }  // namespace relay

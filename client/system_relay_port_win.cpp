@@ -8,6 +8,7 @@
 #include "client/listener_table_win.h"
 #include "client/port_probe_win.h"
 #include "client/toolhelp_win.h"
+#include "resources/texts.h"
 
 namespace relay {
 namespace {
@@ -96,7 +97,7 @@ RelayWait SystemRelayPort::waitForRelay(const RelayAddress& relay) {
     if (left == 0) break;
     const ULONGLONG waited = GetTickCount64() - begun;
     if (!tipShown && waited >= kWaitShownAfterMs) {
-      window_.showWaiting(true);
+      window_.showStatus(texts::kWaitingForClient);
       tipShown = true;
     }
     const ULONGLONG now = GetTickCount64();
@@ -112,7 +113,7 @@ RelayWait SystemRelayPort::waitForRelay(const RelayAddress& relay) {
     window_.waitForAny(objects, count, static_cast<DWORD>(nap));
     probe.service();
   }
-  if (tipShown) window_.showWaiting(false);
+  if (tipShown) window_.showStatus({});
   return result;
 }
 

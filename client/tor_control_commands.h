@@ -9,11 +9,11 @@ namespace relay::commands {
 inline constexpr std::string_view kLineEnd = "\r\n";
 // Asked first: which ways in Tor offers, and where its cookie lies.
 inline constexpr std::string_view kProtocolInfo = "PROTOCOLINFO 1\r\n";
-// Tor ends when this connection closes: no client outlives the program.
-inline constexpr std::string_view kTakeOwnership = "TAKEOWNERSHIP\r\n";
 // The bootstrap's progress and problems from now on ...
 inline constexpr std::string_view kWatchClientStatus = "SETEVENTS STATUS_CLIENT\r\n";
 // ... and where it stands already, since events start only now.
 inline constexpr std::string_view kAskBootstrapPhase = "GETINFO status/bootstrap-phase\r\n";
+// Once done: where the client's SOCKS port listens, in its own word.
+inline constexpr std::string_view kAskSocksListeners = "GETINFO net/listeners/socks\r\n";
 
 }  // namespace relay::commands

@@ -30,6 +30,7 @@ set(QUENVAR_CORE_SOURCES
   client/bootstrap_watch.cpp
   client/client_options.cpp
   client/client_presence.cpp
+  client/control_session.cpp
   client/loader_status.cpp
   client/port_owner.cpp
   client/process_name.cpp
@@ -73,11 +74,16 @@ set(QUENVAR_WIN_SOURCES
   helpers/hidden_process_win.cpp
   helpers/program_files_win.cpp
   client/client_process_win.cpp
+  client/control_connection_win.cpp
+  client/control_files_win.cpp
   client/listener_table_win.cpp
   client/port_probe_win.cpp
   client/system_client_win.cpp
+  client/system_hmac_win.cpp
   client/system_relay_port_win.cpp
+  client/system_tor_control_win.cpp
   client/toolhelp_win.cpp
+  client/winsock_win.cpp
   browser/per_connection_win.cpp
   browser/registry_import_win.cpp
   browser/settings_notice_win.cpp

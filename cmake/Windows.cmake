@@ -48,7 +48,7 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/tests/e2e/probe/probe.cpp)
   target_link_options(tor_needs_dll PRIVATE -municode ${static_runtime})
   target_link_libraries(tor_needs_dll PRIVATE tordep)
   foreach(double tor tor_console tor_needs_dll)
-    target_link_libraries(${double} PRIVATE ws2_32)
+    target_link_libraries(${double} PRIVATE ws2_32 shell32 bcrypt)
   endforeach()
   # The real Linux tor's face, also named tor.exe: in a folder of its own.
   add_executable(real_tor_face WIN32 tests/e2e/real_tor/face_win.cpp tests/e2e/real_tor/launch_plan.cpp

@@ -70,6 +70,15 @@ std::optional<std::wstring> findScript(const ProgramPlace& place, std::wstring_v
   return path;
 }
 
+std::optional<std::wstring> findTorrc(const ProgramPlace& place, FileSystem& files) {
+  if (!isAbsolute(place.folder)) return std::nullopt;
+  for (std::wstring_view name : {L"torrc", L"tor\\torrc"}) {
+    std::wstring path = joinPath(place.folder, name);
+    if (files.isFile(path)) return path;
+  }
+  return std::nullopt;
+}
+
 std::wstring importCommandLine(std::wstring_view script) {
   std::wstring line = L"reg.exe import \"";
   line += script;

@@ -37,6 +37,10 @@ std::optional<std::wstring> findClient(const ProgramPlace& place, FileSystem& fi
 // A registry script: only the one beside the program.
 std::optional<std::wstring> findScript(const ProgramPlace& place, std::wstring_view name, FileSystem& files);
 
+// The user's own client configuration: `torrc` beside the program, else in
+// the client's folder `tor\` beside it.
+std::optional<std::wstring> findTorrc(const ProgramPlace& place, FileSystem& files);
+
 // The registry console tool's command line that imports `script`.
 std::wstring importCommandLine(std::wstring_view script);
 

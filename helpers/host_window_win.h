@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <string_view>
+
 namespace relay {
 
 // The program's message loop as the rooms' waits use it: nothing waits
@@ -14,8 +16,8 @@ class HostWindow {
   // The message loop tells the controller when this object is signalled;
   // none stops watching.
   virtual void watchObject(HANDLE object) = 0;
-  // The tray says that the start waits for the client.
-  virtual void showWaiting(bool waiting) = 0;
+  // The tray's tip says where the start stands; empty: the program's own tip.
+  virtual void showStatus(std::wstring_view tip) = 0;
 
  protected:
   ~HostWindow() = default;

@@ -41,9 +41,6 @@ inline constexpr const wchar_t* kUseBridges =
     L"请取得 Tor 网桥（bridge），把网桥的设置写进本程序旁边的 torrc 文件（见 README.txt），然后再启动代理。";
 inline constexpr const wchar_t* kFixClock = L"请把这台电脑的日期、时间和时区调准，然后再启动代理。";
 // The control connection, without which the start cannot follow Tor.
-inline constexpr const wchar_t* kControlNeverCame = L"Tor 客户端在 % 秒内没有接受本程序的控制连接，无法得知它的连接进度：";
-inline constexpr const wchar_t* kCheckClientVersion =
-    L"请确认 tor.exe 是 0.4 或更新的版本，并且能够单独正常运行，然后再启动代理。";
 inline constexpr const wchar_t* kControlLost = L"Tor 客户端在连接 Tor 网络时（%，%）断开了控制连接：";
 
 // Tor's reasons for a failed connection to a relay, in plain words.

@@ -142,7 +142,7 @@ bool Controller::switchSteps(const std::wstring& client, const std::wstring& inS
     failure = reports::cannotSave();
     return false;
   }
-  const LaunchResult launch = client_.launchClient(client);
+  const LaunchResult launch = client_.launchClient(client, *relay_);
   if (!launch.started) {
     failure = reports::clientDidNotRun(client, launch.error);
     return false;
@@ -183,7 +183,7 @@ bool Controller::waitForRelay(const std::wstring& client) {
     client_.releaseClient();
     return false;
   }
-  if (wait.outcome == RelayWait::Outcome::Answered) return true;
+  if (wait.outcome == RelayWait::Outcome::Answered) return followBootstrap(client);
   // Whatever the client started goes with it.
   client_.endLaunchedClient();
   const SwitchBack back = switchBack(relay_);
@@ -194,6 +194,40 @@ bool Controller::waitForRelay(const std::wstring& client) {
       text = reports::relayNotAnswering(client, *relay_, folder, back);
       break;
     case RelayWait::Outcome::ForeignAnswered:
+      text = reports::portTaken(client, *relay_, folder, back);
+      break;
+    default:
+      text = reports::clientEnded(client, wait.exitCode, relay_, folder, back);
+      break;
+  }
+  reporter_.report(text, MessageKind::Error);
+  return false;
+}
+
+// Tor carries nothing before its bootstrap is done: the relay is on at 100 %.
+// Meanwhile the browser already points at the relay, so nothing goes around it.
+bool Controller::followBootstrap(const std::wstring& client) {
+  busy_ = Busy::Starting;
+  const BootstrapWait wait = control_.awaitBootstrap(*relay_);
+  busy_ = Busy::No;
+  if (startOvertaken_ || wait.outcome == BootstrapWait::Outcome::Abandoned) {
+    client_.releaseClient();
+    return false;
+  }
+  // No control channel, no guess: the SOCKS greeting was today's rule, and stays it.
+  if (wait.outcome == BootstrapWait::Outcome::Done || wait.outcome == BootstrapWait::Outcome::NoControl) return true;
+  client_.endLaunchedClient();
+  const SwitchBack back = switchBack(relay_);
+  const std::wstring folder = program_.programFolder();
+  std::wstring text;
+  switch (wait.outcome) {
+    case BootstrapWait::Outcome::Stalled:
+      text = reports::bootstrapStalled(wait.watch, folder, back);
+      break;
+    case BootstrapWait::Outcome::ControlLost:
+      text = reports::controlLost(client, wait.watch.latest(), folder, back);
+      break;
+    case BootstrapWait::Outcome::ListensElsewhere:
       text = reports::portTaken(client, *relay_, folder, back);
       break;
     default:
@@ -266,6 +300,7 @@ void Controller::stop(Report report) {
     // The start still holds its client while it unwinds; the sweep ends it.
     startOvertaken_ = true;
     port_.abandonRelayWait();
+    control_.abandonBootstrap();
     scripts_.finishImportInFlight();
   } else {
     client_.releaseClient();

@@ -11,6 +11,7 @@
 #include "client/client_role.h"
 #include "client/relay_address.h"
 #include "client/relay_port_role.h"
+#include "client/tor_control_role.h"
 
 namespace relay {
 
@@ -51,7 +52,8 @@ class Reporter {
 };
 
 // Starting and stopping the relay. It counts as running only once the client
-// runs, the switch is in and the relay answers (or, for a relay on another
+// runs, the switch is in, the relay answers and Tor reports its bootstrap
+// done (or, for a relay on another
 // machine, which cannot be checked, once the switch is in); the state changes
 // before the report, so that anything running while the box is open already
 // sees it. Every change of the settings happens with them locked among copies.
@@ -71,6 +73,7 @@ class Controller {
   struct Roles {
     Client& client;
     RelayPort& port;
+    TorControl& control;
     Scripts& scripts;
     BrowserSetting& setting;
     ProgramLife& program;
@@ -79,6 +82,7 @@ class Controller {
   Controller(Roles roles, Reporter& reporter)
       : client_(roles.client),
         port_(roles.port),
+        control_(roles.control),
         scripts_(roles.scripts),
         setting_(roles.setting),
         program_(roles.program),
@@ -99,12 +103,14 @@ class Controller {
   bool startSteps(const std::wstring& client, const std::wstring& inScript);
   bool switchSteps(const std::wstring& client, const std::wstring& inScript, std::wstring& failure);
   bool waitForRelay(const std::wstring& client);
+  bool followBootstrap(const std::wstring& client);
   std::optional<RelayAddress> relayOfInScript();
   SwitchBack switchBack(const std::optional<RelayAddress>& relay);
   void finishSwitchBackUnderWay();
 
   Client& client_;
   RelayPort& port_;
+  TorControl& control_;
   Scripts& scripts_;
   BrowserSetting& setting_;
   ProgramLife& program_;

@@ -239,12 +239,6 @@ std::wstring bootstrapStalled(const BootstrapWatch& watch, std::wstring_view pro
   return afterUndo(stallReason(lines, watch.problem()), programFolder, back);
 }
 
-std::wstring controlNeverCame(std::wstring_view path, std::wstring_view programFolder, const SwitchBack& back) {
-  Lines lines = startFailed();
-  lines.fill(texts::kControlNeverCame, {Number(static_cast<std::uint32_t>(kControlWaitMs / kMsPerSecond))});
-  return startUndone(lines, path, texts::kCheckClientVersion, programFolder, back);
-}
-
 std::wstring controlLost(std::wstring_view path, const BootstrapStatus& latest, std::wstring_view programFolder,
                          const SwitchBack& back) {
   Lines lines = startFailed();

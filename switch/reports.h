@@ -26,8 +26,6 @@ std::wstring relayNotAnswering(std::wstring_view path, const RelayAddress& relay
                                const SwitchBack& back);
 // Tor's bootstrap stopped making progress: where, Tor's reason, what to do.
 std::wstring bootstrapStalled(const BootstrapWatch& watch, std::wstring_view programFolder, const SwitchBack& back);
-// No control connection came into use, so the start could not follow Tor.
-std::wstring controlNeverCame(std::wstring_view path, std::wstring_view programFolder, const SwitchBack& back);
 // The control connection closed while Tor was still on its way.
 std::wstring controlLost(std::wstring_view path, const BootstrapStatus& latest, std::wstring_view programFolder,
                          const SwitchBack& back);

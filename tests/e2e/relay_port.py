@@ -30,6 +30,8 @@ def write_script(path, text, utf16):
 
 
 def write_socks_play(folder, port, **play):
-    """What the relay double in folder does with its SOCKS port (fake_tor/tor.cpp)."""
+    """What the relay double in folder plays (fake_tor/socks_play.h lists the
+    keys); port None leaves its SOCKS port to its command line."""
     with open(os.path.join(folder, "socks.txt"), "w") as f:
-        f.write(f"port={port}\n" + "".join(f"{k}={v}\n" for k, v in play.items()))
+        f.write("" if port is None else f"port={port}\n")
+        f.write("".join(f"{k}={v}\n" for k, v in play.items()))

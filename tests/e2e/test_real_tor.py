@@ -1,12 +1,14 @@
-"""The user's journey with the real Tor client: Debian's tor behind its
+"""The user's journeys with the real Tor client: Debian's tor behind its
 Windows face (real_tor/face_win.cpp, named tor.exe), on a private Tor
 network on loopback, reached by a real Chromium through the proxy setting
-the program put in place. Runs only inside a network namespace that holds
-loopback alone (harness.py --loopback-only); the network comes up once for
-the whole module."""
+the program put in place; the tray tip while Tor connects, a network that
+refuses every connection, a bridge as the only way in. Runs only inside a
+network namespace that holds loopback alone (harness.py --loopback-only);
+the network comes up once for the whole module."""
 
 import contextlib
 import os
+import re
 import shutil
 import signal
 import stat
@@ -15,18 +17,42 @@ import sys
 import time
 import unittest
 
-from cases import FRESH, SpineCase
+from cases import FRESH
 from common import HERE, TIME_SCALE
-from constants import STARTED
+from constants import NOT_STARTED, RESTORED, STARTED
 from session import wait_until
-from tor_network import (EXIT_CONNECTED, PAGE_MARK, TOR, WEB_NAME, TorNetwork, linux_tors,
-                         require_loopback_only, socks5_get)
+from tor_network import (BRIDGE_OR_PORT, EXIT_CONNECTED, PAGE_MARK, TOR, WEB_NAME, TorNetwork,
+                         linux_tors, require_loopback_only, socks5_get)
+from ui_case import UiCase, centre
 from wine_config import Config
 
 sys.path.insert(0, os.path.join(HERE, "..", "browser"))
 from chromium_socks_test import FLAGS  # noqa: E402  (the browser suite's own switches)
 
 BROWSER_TIMEOUT = 90
+# The tray icon's tip while the start follows Tor's bootstrap.
+CONNECTING_TIP = re.compile(r"^Quenvar 1\.0：正在连接 Tor 网络 (\d+)%（(.+)）$")
+# Tor 0.4's progress figures, each with the words the tip gives its phase.
+PHASE_WORDS = [
+    (0, 0, "正在启动"),
+    (5, 5, "正在连接中继"),
+    (10, 10, "已连接中继"),
+    (14, 14, "正在与中继握手"),
+    (15, 15, "已与中继完成握手"),
+    (20, 20, "正在建立加密的目录连接"),
+    (25, 30, "正在下载网络目录"),
+    (40, 40, "正在加载目录证书"),
+    (45, 74, "正在下载中继信息"),
+    (75, 75, "已获得足够的网络信息"),
+    (80, 80, "正在连接中继"),
+    (85, 85, "已连接中继"),
+    (89, 89, "正在与中继握手"),
+    (90, 90, "已与中继完成握手"),
+    (95, 95, "正在建立 Tor 线路"),
+]
+TOOLTIP_CLASS = "tooltips_class32"
+TIP_NUDGE = 2.0  # seconds between moves of the pointer resting on the icon
+BOOTSTRAPPED = "Bootstrapped 100% (done)"
 network = None
 
 
@@ -49,7 +75,7 @@ def tearDownModule():
         network.stop()
 
 
-class RealTorCase(SpineCase):
+class RealTorCase(UiCase):
     BUDGET = 150
 
     def face_exe(self):
@@ -65,23 +91,26 @@ class RealTorCase(SpineCase):
             f.write(f"tor={TOR}\n")
         return os.path.join(folder, "tor.exe")
 
-    def prepare_real_tor_folder(self, sub="app"):
+    def prepare_real_tor_folder(self, sub="app", network_lines=None):
         """The program's folder with the face as tor.exe and a user's torrc
-        beside it: the private network's client settings, with Windows paths."""
+        beside it: the private network's client settings (or network_lines),
+        with Windows paths."""
         folder = self.s.prepare_folder(sub=sub, with_tor=False)
         self.place_face(folder)
-        self.write_torrc(os.path.join(folder, "torrc"), os.path.join(folder, "tor-data"))
+        self.write_torrc(os.path.join(folder, "torrc"), os.path.join(folder, "tor-data"), network_lines)
         return folder
 
-    def write_torrc(self, torrc, data):
-        """A client torrc of the private network as a Windows user writes it."""
+    def write_torrc(self, torrc, data, network_lines=None):
+        """A client torrc as a Windows user writes it, by default one of the
+        private network."""
         lines = [f"DataDirectory {self.windows_path(data)}",
                  f"SocksPort 127.0.0.1:{self.s.socks_port}",
                  f"Log notice file {self.windows_path(os.path.join(data, 'notice.log'))}",
                  # Each stream's destination as the browser asked for it.
                  f"Log [app]info file {self.windows_path(os.path.join(data, 'app.log'))}",
                  "SafeLogging 0",
-                 r"GeoIPFile Z:\dev\null", r"GeoIPv6File Z:\dev\null"] + network.client_lines()
+                 r"GeoIPFile Z:\dev\null", r"GeoIPv6File Z:\dev\null"]
+        lines += network_lines or network.client_lines()
         with open(torrc, "w", newline="\r\n") as f:
             f.write("\n".join(lines) + "\n")
 
@@ -89,6 +118,63 @@ class RealTorCase(SpineCase):
         app = self.s.start_app(folder)
         app.pid = wait_until(lambda: self._pid_of(app), 20, what="process quenvar.exe")
         return app
+
+    def follow_start(self, app, timeout, enough=lambda tips: False):
+        """Rests the pointer on the tray icon from the launch on and notes each
+        tip it shows, until the program opens a box, enough(tips) holds or
+        timeout runs out; returns the tips in order and the open boxes, read.
+        Wine's tray keeps the tip of the icon under the pointer up to date while
+        it shows. Tor may be through in a second or two: few calls a round."""
+        tips = []
+        icon, nudged, nudge = None, 0.0, 0
+        deadline = time.monotonic() + timeout * TIME_SCALE
+        while time.monotonic() < deadline and not enough(tips):
+            if icon is None:
+                icons = self.tray_icons()
+                icon = icons[0] if len(icons) == 1 else None
+            # Each move restarts the tip's half-second delay while it is
+            # hidden, and its five-second time to go while it shows.
+            if icon is not None and time.monotonic() - nudged >= TIP_NUDGE:
+                x, y = centre(icon["rect"])
+                nudge ^= 1
+                self.s.xdotool("mousemove", x + nudge, y)
+                nudged = time.monotonic()
+            if icon is not None:
+                for tip in self.windows(cls=TOOLTIP_CLASS, visible=True):
+                    text = tip["text"]
+                    if tip["pid"] == icon["pid"] and text and (not tips or tips[-1] != text):
+                        tips.append(text)
+            boxes = self.read_boxes(app)
+            if boxes:
+                return tips, boxes
+            time.sleep(0.02)
+        return tips, self.read_boxes(app)
+
+    def assertConnectingTips(self, tips):
+        """At least one tip tells the progress while the start waits; each
+        such tip's words fit its figure, and the figures only grow."""
+        shown = []
+        for tip in tips:
+            m = CONNECTING_TIP.match(tip)
+            if not m:
+                continue
+            progress, words = int(m.group(1)), m.group(2)
+            fitting = [w for low, high, w in PHASE_WORDS if low <= progress <= high]
+            self.assertEqual(fitting, [words], f"tip {tip!r} of all {tips!r}")
+            shown.append(progress)
+        self.assertTrue(shown, f"no tip told the progress: {tips!r}")
+        self.assertEqual(shown, sorted(shown), tips)
+        self.assertLess(shown[-1], 100, tips)
+        return shown
+
+    def notice_log(self, folder):
+        with open(os.path.join(folder, "tor-data", "notice.log"), encoding="utf-8") as f:
+            return f.read()
+
+    def exit_program(self, app, folder):
+        self.close_main(app)
+        self.finish(app)
+        self.assertAllEnded(folder)
 
     def clients_of(self, folder):
         """The Linux tors started for the program in folder, by pid."""
@@ -155,9 +241,12 @@ class Journey(RealTorCase):
     def test_browse_by_name_through_the_private_network_then_exit(self):
         folder = self.prepare_real_tor_folder()
         app = self.start_program(folder)
-        # Today the box comes once the client's SOCKS port answers; once the
-        # program follows bootstrap it must come only at 100 %.
-        box = self.wait_box(app, STARTED, timeout=30)
+        tips, _ = self.follow_start(app, timeout=30)
+        box = self.wait_box(app, STARTED)
+        # The box comes once Tor is through, not when its SOCKS port first answers.
+        self.assertIn(BOOTSTRAPPED, self.notice_log(folder))
+        print(f"\ntips while connecting: {tips}", file=sys.stderr)
+        self.assertConnectingTips(tips)
         self.assertInformation(box, STARTED)
         self.screenshot("real_tor_started.png")
         self.assertRelayOn()
@@ -177,9 +266,74 @@ class Journey(RealTorCase):
 
         self.press_ok(box)
         self.wait_boxes_gone(app)
-        self.close_main(app)
-        self.finish(app)
-        self.assertAllEnded(folder)
+        self.exit_program(app, folder)
+
+
+class UnreachableNetwork(RealTorCase):
+    # Tor recommends a warning after its tenth refused try (18 to 100 s seen)
+    # and the program gives up 30 s later; without that warning it gives up
+    # after 240 s without progress.
+    STALL_TIMEOUT = 290
+    BUDGET = STALL_TIMEOUT + 60
+
+    def test_a_network_that_refuses_every_connection_is_reported_and_undone(self):
+        folder = self.prepare_real_tor_folder(network_lines=network.unreachable_client_lines())
+        app = self.start_program(folder)
+        launched = time.monotonic()
+        tips, _ = self.follow_start(app, timeout=30, enough=lambda tips: any(
+            (m := CONNECTING_TIP.match(t)) and m.group(1) == "5" for t in tips))
+        self.assertEqual(self.assertConnectingTips(tips)[-1], 5)
+        box = self.error_box(app, timeout=self.STALL_TIMEOUT)
+        took = time.monotonic() - launched
+        print(f"\nthe stall was reported {took:.0f}s after the launch", file=sys.stderr)
+
+        stalled = re.fullmatch(r"Tor 客户端连接 Tor 网络时停在了 5%（正在连接中继），(\d+) 秒没有任何进展。",
+                               box["lines"][1])
+        self.assertTrue(stalled, box["lines"])
+        # Counted from Tor's last progress: at most the whole wait, at least the
+        # half minute the program still gives Tor after its warning.
+        self.assertGreaterEqual(int(stalled.group(1)), 30)
+        self.assertLessEqual(int(stalled.group(1)), took)
+        self.assertEqual(box["lines"][:1] + box["lines"][2:], [
+            NOT_STARTED,
+            "Tor 报告的原因：中继拒绝了连接（Connection refused）。",
+            "请检查这台电脑能否正常上网（网线、无线网络、防火墙），然后再启动代理。",
+            RESTORED])
+        # True when the box shows: no client of either kind, the user's setting back.
+        self.assertEqual(self.tor_processes(), [])
+        wait_until(lambda: not self.clients_of(folder), 5, what="the Linux tor to exit")
+        self.assertEqual(self.proxy_settings(), FRESH)
+        self.screenshot("real_tor_stalled.png")
+
+        self.dismiss(app, box)
+        self.exit_program(app, folder)
+
+
+class BridgeOnly(RealTorCase):
+    def test_a_bridge_as_the_only_way_in_connects_and_carries_a_page(self):
+        folder = self.prepare_real_tor_folder(network_lines=network.bridge_client_lines())
+        app = self.start_program(folder)
+        box = self.wait_box(app, STARTED, timeout=60)
+        log = self.notice_log(folder)
+        self.assertIn(BOOTSTRAPPED, log)
+        # The directory came from the bridge: Tor learned its identity there.
+        self.assertRegex(log, rf"Learned fingerprint \w+ for bridge 127\.0\.0\.1:{BRIDGE_OR_PORT}\b")
+        self.assertRelayOn()
+        self.assertOwnedClient(folder)
+
+        exit_log_at = network.exit_log_size()
+
+        def page():
+            try:
+                return socks5_get(self.s.socks_port, WEB_NAME, network.web.port)
+            except OSError:
+                return None
+        self.assertIn(PAGE_MARK, wait_until(page, 30, interval=0.5, what="a page through the bridge"))
+        wait_until(lambda: EXIT_CONNECTED.format(port=network.web.port)
+                   in network.exit_log_since(exit_log_at), 10, what="the exit's stream")
+
+        self.dismiss(app, box)
+        self.exit_program(app, folder)
 
 
 class KilledProgram(RealTorCase):
@@ -205,9 +359,7 @@ class KilledProgram(RealTorCase):
 
         self.press_ok(box)
         self.wait_boxes_gone(again)
-        self.close_main(again)
-        self.finish(again)
-        self.assertAllEnded(folder)
+        self.exit_program(again, folder)
 
 
 class Face(RealTorCase):

@@ -14,6 +14,7 @@ import signal
 import socket
 import struct
 import subprocess
+import sys
 import threading
 import time
 
@@ -24,6 +25,8 @@ TOR = shutil.which("tor") or "/usr/sbin/tor"
 GENCERT = shutil.which("tor-gencert") or "/usr/bin/tor-gencert"
 AUTHORITIES = 3
 OR_PORT_BASE, DIR_PORT_BASE = 5000, 7000
+# Ports nothing in the namespace listens on: authorities that refuse every connection.
+CLOSED_OR_PORT_BASE, CLOSED_DIR_PORT_BASE = 6000, 8000
 # Votes every 20 s. The authorities must start in the first seconds of an
 # interval, else the first consensus misses relays and it takes twice as
 # long: the schedule is shifted to begin as they start.
@@ -67,20 +70,23 @@ AUTHORITY = [
     "TestingV3AuthInitialVoteDelay 4",
     "TestingV3AuthInitialDistDelay 4",
 ]
-# Streams to loopback only, and no probing of the world's name servers.
+# Streams to any address, and no probing of the world's name servers. A
+# client with microdescriptors (every bridge client) reads an exit policy by
+# its summary, which counts only what is open to every address; the network
+# namespace, which holds loopback alone, keeps the streams on this machine.
 EXIT = [
     "ExitRelay 1",
-    "ExitPolicy accept 127.0.0.0/8:*",
-    "ExitPolicy reject *:*",
+    "ExitPolicy accept *:*",
     "ExitPolicyRejectPrivate 0",
     "IPv6Exit 0",
     "ServerDNSDetectHijacking 0",
     "ServerDNSTestAddresses",
 ]
-# A loopback-only exit policy reads "reject 1-65535" as a microdescriptor:
-# clients must use the full descriptors.
+# Full descriptors: the client judges the exit by its whole policy.
 CLIENT = SHARED[:2] + ["UseDefaultFallbackDirs 0", "UseMicrodescriptors 0",
                        f"MapAddress {WEB_NAME} 127.0.0.1"]
+# The first authority, a relay, serves as a bridge too.
+BRIDGE_OR_PORT = OR_PORT_BASE
 
 
 def interfaces():
@@ -97,6 +103,13 @@ def require_loopback_only():
                            f"here: {sorted(found)} (run under harness.py --loopback-only)")
     if not re.search(r"<[^>]*\bUP\b", found["lo"]):
         raise HarnessError("loopback is down (harness.py --loopback-only brings it up)")
+
+
+class QuietServer(http.server.ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        # A browser that has its page may hang up on a request it no longer needs.
+        if not isinstance(sys.exc_info()[1], ConnectionError):
+            super().handle_error(request, client_address)
 
 
 class WebServer:
@@ -120,7 +133,7 @@ class WebServer:
             def log_message(self, *args):
                 pass
 
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.server = QuietServer(("127.0.0.1", 0), Handler)
         self.port = self.server.server_address[1]
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
 
@@ -238,6 +251,25 @@ class TorNetwork:
         """What a client of this network needs in its torrc, besides its own
         data folder, SOCKS port and logs."""
         return CLIENT + self.dir_authorities
+
+    def unreachable_client_lines(self):
+        """A client's lines naming this network's authorities at ports nothing
+        listens on: each connection to them is refused at once."""
+        moved = []
+        for n, line in enumerate(self.dir_authorities):
+            line = line.replace(f"orport={OR_PORT_BASE + n} ", f"orport={CLOSED_OR_PORT_BASE + n} ")
+            moved.append(line.replace(f" 127.0.0.1:{DIR_PORT_BASE + n} ",
+                                      f" 127.0.0.1:{CLOSED_DIR_PORT_BASE + n} "))
+        return CLIENT + moved
+
+    def bridge_client_lines(self):
+        """A client's lines whose only way in is a bridge, the first authority:
+        it fetches the directory from the bridge and builds every circuit
+        through it. A bridge client with full descriptors never counts its
+        bridge as a first hop (Tor 0.4.9: "0/3 direct routers suitable"): it
+        keeps Tor's default, microdescriptors."""
+        plain = [line for line in self.client_lines() if not line.startswith("UseMicrodescriptors ")]
+        return ["UseBridges 1", f"Bridge 127.0.0.1:{BRIDGE_OR_PORT}"] + plain
 
     def _wait_page_through(self):
         """A throwaway client fetches the page by name: then the exit takes streams."""

@@ -1,7 +1,7 @@
 // Stand-in for a console relay client, as Tor's own tor.exe is: appends
 //   console-window=<1 when it has a console window, else 0> cwd=<current directory>
-// to "started.txt" beside itself, then plays its SOCKS port as socks_play.h says.
-#include "socks_play.h"
+// to "started.txt" beside itself, then plays its ports as client_play.h says.
+#include "tests/e2e/fake_tor/client_play.h"
 
 int wmain() {
   wchar_t self[MAX_PATH] = {};

@@ -1,7 +1,7 @@
 // Stand-in for a relay client copied out of its folder without its DLLs: it
 // imports from tordep.dll, which the tests leave out, so the loader ends it.
-// Given the DLL, it plays its SOCKS port as socks_play.h says.
-#include "socks_play.h"
+// Given the DLL, it plays its ports as client_play.h says.
+#include "tests/e2e/fake_tor/client_play.h"
 
 extern "C" __declspec(dllimport) int tordep_ready();
 

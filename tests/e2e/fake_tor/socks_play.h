@@ -1,42 +1,63 @@
-// The relay doubles' common part: the SOCKS port they play, from a file
-// "socks.txt" beside them (lines of key=value):
-//   port=N            the port on 127.0.0.1 (none: it never listens)
+// The relay doubles' common part: what a test asks of them, in a file
+// "socks.txt" beside them (lines of key=value, play_file.h), and the SOCKS
+// port they play.
+//
+// The SOCKS port:
+//   port=N            the port on 127.0.0.1; without it, the SocksPort of the
+//                     command line (client_args.h), if any, else none: it never
+//                     listens. The file wins so that a test that wrote a port
+//                     keeps it whatever the program asks.
 //   open_after_ms=N   opens the port this long after the start
 //   never_open=1      never opens it
 //   exit_after_ms=N   ends this long after the start, with exit_code=N (default 0)
 //   spawn_child=1     starts a copy of itself that plays the port, then ends
 //                     with exit_code at once, as a client that hands over to a
-//                     child does
+//                     child does (the copy gets the same command line)
 // It answers the SOCKS5 greeting (version 5, no authentication), waiting for
 // the other side to close first. A port it cannot take (another program holds
 // it) ends it after a second with exit code 1, as the real client does. The
 // moment of its first accepted connection goes to "accepted.txt", in
 // milliseconds of the performance counter.
+//
+// Tor's control port, played only when the command line asks for one
+// (ControlPort auto with its port file and cookie, control_play.h):
+//   control_never=1        plays none: no cookie, no port file
+//   bootstrap_step_ms=N    the time before each bootstrap event (default 5)
+//   bootstrap_stop_at=P    stops at phase P (one of Tor's: 5 conn, 10 conn_done,
+//                          14 handshake, 15 handshake_done, 20 onehop_create,
+//                          25 requesting_status, 30 loading_status, 40 loading_keys,
+//                          45 requesting_descriptors, 50 loading_descriptors,
+//                          75 enough_dirinfo, 80 ap_conn, 85 ap_conn_done,
+//                          89 ap_handshake, 90 ap_handshake_done,
+//                          95 circuit_create) and never reaches 100
+//   bootstrap_warn=REASON  at the stop, reports a problem twice, as Tor does:
+//                          COUNT=1 RECOMMENDATION=ignore, then COUNT=10
+//                          RECOMMENDATION=warn, with the REASON's words
+//                          (CONNECTREFUSED "Connection refused", NOROUTE
+//                          "Network is unreachable", TIMEOUT "Connection timed
+//                          out", IOERROR "Connection reset by peer"; any other
+//                          REASON goes as given, with "Unknown error")
+//   control_close_at=P     closes every control connection once phase P is
+//                          reported (the bootstrap goes on)
+// Without these, once a controller has authenticated and asked for
+// STATUS_CLIENT, it reports 5, 10, 50, 75, 90 and 100 % a step apart; a
+// phase named by bootstrap_stop_at or control_close_at is reported too.
 #pragma once
 
 #include <winsock2.h>
 #include <windows.h>
 
+#include <ws2tcpip.h>
+
 #include <cstdio>
-#include <cstdlib>
+#include <memory>
 #include <string>
 
+#include "tests/e2e/fake_tor/client_args.h"
+#include "tests/e2e/fake_tor/play_file.h"
+#include "tests/e2e/fake_tor/win_owners.h"
+
 namespace fake_tor {
-
-
-inline std::string utf8(const wchar_t* w) {
-  int n = WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr, nullptr);
-  std::string s(n > 0 ? n - 1 : 0, '\0');
-  if (n > 1) WideCharToMultiByte(CP_UTF8, 0, w, -1, s.data(), n, nullptr, nullptr);
-  return s;
-}
-
-inline std::wstring beside_self(const wchar_t* name) {
-  wchar_t path[MAX_PATH] = {};
-  DWORD len = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring file(path, len);
-  return file.substr(0, file.find_last_of(L"\\/") + 1) + name;
-}
 
 struct SocksPlay {
   int port = 0;
@@ -47,33 +68,14 @@ struct SocksPlay {
   bool spawnChild = false;
 };
 
-inline SocksPlay socks_play() {
+inline SocksPlay socks_play(const PlayFile& file) {
   SocksPlay play;
-  HANDLE f = CreateFileW(beside_self(L"socks.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return play;
-  char text[1024] = {};
-  DWORD got = 0;
-  ReadFile(f, text, sizeof text - 1, &got, nullptr);
-  CloseHandle(f);
-  std::string all(text, got);
-  size_t at = 0;
-  while (at < all.size()) {
-    size_t end = all.find('\n', at);
-    if (end == std::string::npos) end = all.size();
-    std::string line = all.substr(at, end - at);
-    at = end + 1;
-    const size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    const std::string key = line.substr(0, eq);
-    const long long value = atoll(line.c_str() + eq + 1);
-    if (key == "port") play.port = static_cast<int>(value);
-    if (key == "open_after_ms") play.openAfterMs = value;
-    if (key == "never_open") play.neverOpen = value != 0;
-    if (key == "exit_after_ms") play.exitAfterMs = value;
-    if (key == "exit_code") play.exitCode = static_cast<int>(value);
-    if (key == "spawn_child") play.spawnChild = value != 0;
-  }
+  play.port = static_cast<int>(file.number("port", 0));
+  play.openAfterMs = file.number("open_after_ms", 0);
+  play.neverOpen = file.number("never_open", 0) != 0;
+  play.exitAfterMs = file.number("exit_after_ms", -1);
+  play.exitCode = static_cast<int>(file.number("exit_code", 0));
+  play.spawnChild = file.number("spawn_child", 0) != 0;
   return play;
 }
 
@@ -116,21 +118,36 @@ inline void serve(SOCKET s) {
   closesocket(s);
 }
 
-inline int play_socks(const SocksPlay& play) {
-  WSADATA data;
-  WSAStartup(MAKEWORD(2, 2), &data);
+// Binds a listener at address; INVALID_SOCKET when it cannot.
+inline SOCKET listen_at(const SocksAddress& address) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_protocol = IPPROTO_TCP;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(address.host.c_str(), std::to_string(address.port).c_str(), &hints, &found) != 0) {
+    return INVALID_SOCKET;
+  }
+  const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> owned(found, freeaddrinfo);
+  const SOCKET listener = socket(found->ai_family, SOCK_STREAM, IPPROTO_TCP);
+  if (listener == INVALID_SOCKET) return INVALID_SOCKET;
+  if (bind(listener, found->ai_addr, static_cast<int>(found->ai_addrlen)) != 0 || listen(listener, 16) != 0) {
+    closesocket(listener);
+    return INVALID_SOCKET;
+  }
+  return listener;
+}
+
+// Needs Winsock started.
+inline int play_socks(const SocksPlay& play, const SocksAddress& address) {
   const long long begun = now_ms();
   SOCKET listener = INVALID_SOCKET;
   for (;;) {
     const long long elapsed = now_ms() - begun;
     if (play.exitAfterMs >= 0 && elapsed >= play.exitAfterMs) return play.exitCode;
     if (listener == INVALID_SOCKET && !play.neverOpen && elapsed >= play.openAfterMs) {
-      listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-      sockaddr_in at{};
-      at.sin_family = AF_INET;
-      at.sin_port = htons(static_cast<u_short>(play.port));
-      at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      if (bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || listen(listener, 16) != 0) {
+      listener = listen_at(address);
+      if (listener == INVALID_SOCKET) {
         Sleep(1000);
         return 1;
       }
@@ -151,17 +168,6 @@ inline int play_socks(const SocksPlay& play) {
       }
     }
   }
-}
-
-// Plays socks.txt, or without one waits until it is ended from outside.
-inline int serve_until_ended() {
-  const SocksPlay play = socks_play();
-  if (play.port > 0) return play_socks(play);
-  if (play.exitAfterMs >= 0) {
-    Sleep(static_cast<DWORD>(play.exitAfterMs));
-    return play.exitCode;
-  }
-  for (;;) Sleep(INFINITE);
 }
 
 }  // namespace fake_tor

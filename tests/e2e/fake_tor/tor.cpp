@@ -4,8 +4,10 @@
 //   show=<wShowWindow or -1 when not given> cwd=<current directory>
 // With a file "exit-code.txt" beside it, it ends at once with the number in
 // that file instead, as a client that cannot start does. Otherwise it plays
-// its SOCKS port as socks_play.h says.
-#include "socks_play.h"
+// its ports as client_play.h says.
+#include <algorithm>
+
+#include "tests/e2e/fake_tor/client_play.h"
 
 namespace {
 
@@ -41,19 +43,36 @@ void record_start() {
   CloseHandle(f);
 }
 
-constexpr const wchar_t* kChildMark = L"--child";
+// How many starts "started.txt" records.
+int recorded_starts() {
+  HANDLE f = CreateFileW(beside_self(L"started.txt").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return 0;
+  char text[4096];
+  DWORD got = 0;
+  ReadFile(f, text, sizeof text, &got, nullptr);
+  CloseHandle(f);
+  return static_cast<int>(std::count(text, text + got, '\n'));
+}
 
-// A copy of this program, marked as the child, hidden like the parent.
-void spawn_child() {
+constexpr const wchar_t* kChildMark = L"--child";
+// The hand-over is done once the child runs: it has recorded its start.
+constexpr DWORD kChildStartMs = 5000;
+
+// A copy of this program, marked as the child, hidden like the parent and
+// given the same arguments.
+void spawn_child(const wchar_t* arguments) {
   wchar_t self[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, self, MAX_PATH);
-  std::wstring line = L"\"" + std::wstring(self) + L"\" " + kChildMark;
+  std::wstring line = L"\"" + std::wstring(self) + L"\" " + kChildMark + L" " + arguments;
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
+  const int before = recorded_starts();
   if (CreateProcessW(self, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi)) {
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
+    for (DWORD waited = 0; recorded_starts() == before && waited < kChildStartMs; waited += 10) Sleep(10);
   }
 }
 
@@ -63,9 +82,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR commandLine, int) {
   record_start();
   const int code = exit_at_once();
   if (code >= 0) return code;
-  const fake_tor::SocksPlay play = fake_tor::socks_play();
+  const fake_tor::SocksPlay play = fake_tor::socks_play(fake_tor::PlayFile::beside_self());
   if (play.spawnChild && wcsstr(commandLine, kChildMark) == nullptr) {
-    spawn_child();
+    spawn_child(commandLine);
     return play.exitCode;
   }
   return fake_tor::serve_until_ended();

@@ -15,6 +15,10 @@
 //   click hwnd=                            posts BM_CLICK
 //   key hwnd= vk=                          posts WM_KEYDOWN and WM_KEYUP
 //   procs / kill pid= [code=]              ToolHelp process list / TerminateProcess
+//   start line= [cwd=]                     CreateProcessW of exactly that command line,
+//                                          hidden and without a console; its process id
+//   waitexit pid= [ms=]                    waits (milliseconds, default 0) for a process
+//                                          that start started: whether it ended, its exit code
 //   reg key= / regdel key= value=          values under HKCU / delete one
 //   focus                                  foreground window, its active and focus window
 //   endsession pid= phase=query|end [wparam=] [lparam=] [timeout=]
@@ -43,6 +47,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -332,6 +337,38 @@ void cmd_kill(Json& j, const Args& a) {
   CloseHandle(p);
   if (!ok) throw std::string("TerminateProcess failed");
   j.boolean("killed", true);
+}
+
+// Processes the probe started, kept open so that their exit codes can be read.
+using ProcessHandle = std::unique_ptr<void, decltype(&CloseHandle)>;
+std::map<DWORD, ProcessHandle>& started_processes() {
+  static std::map<DWORD, ProcessHandle> started;
+  return started;
+}
+
+void cmd_start(Json& j, const Args& a) {
+  if (!has(a, "line")) throw std::string("line= missing");
+  std::wstring line = a.at("line");
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESHOWWINDOW;
+  si.wShowWindow = SW_HIDE;
+  PROCESS_INFORMATION pi{};
+  const wchar_t* cwd = has(a, "cwd") ? a.at("cwd").c_str() : nullptr;
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, cwd, &si, &pi))
+    throw "CreateProcessW failed: " + std::to_string(GetLastError());
+  CloseHandle(pi.hThread);
+  started_processes().emplace(pi.dwProcessId, ProcessHandle(pi.hProcess, CloseHandle));
+  j.num("pid", pi.dwProcessId);
+}
+
+void cmd_waitexit(Json& j, const Args& a) {
+  const auto found = started_processes().find((DWORD)number(a, "pid"));
+  if (found == started_processes().end()) throw std::string("no process of that pid was started here");
+  const bool ended = WaitForSingleObject(found->second.get(), (DWORD)number(a, "ms")) == WAIT_OBJECT_0;
+  j.boolean("exited", ended);
+  DWORD code = 0;
+  if (ended && GetExitCodeProcess(found->second.get(), &code)) j.unum("code", code);
 }
 
 void cmd_reg(Json& j, const Args& a) {
@@ -732,7 +769,8 @@ int wmain() {
       {"windows", cmd_windows}, {"children", cmd_children}, {"text", cmd_text},
       {"window", cmd_window},   {"post", cmd_post},         {"send", cmd_send},
       {"click", cmd_click},     {"key", cmd_key},           {"procs", cmd_procs},
-      {"kill", cmd_kill},       {"reg", cmd_reg},           {"regdel", cmd_regdel},
+      {"kill", cmd_kill},       {"start", cmd_start},       {"waitexit", cmd_waitexit},
+      {"reg", cmd_reg},           {"regdel", cmd_regdel},
       {"regset", cmd_regset},   {"regdelkey", cmd_regdelkey},
       {"focus", cmd_focus},
       {"endsession", cmd_endsession}, {"metrics", cmd_metrics}, {"tray", cmd_tray},

@@ -65,6 +65,27 @@ TEST(HelperSearch, ScriptsComeFromTheProgramFolderOnly) {
   EXPECT_EQ(relay::findScript({L"", kSelf, L""}, L"out.reg", files), std::nullopt);
 }
 
+TEST(HelperSearch, TheUsersTorrcLiesBesideTheProgramElseInTheClientsFolder) {
+  const struct {
+    const char* what;
+    std::set<std::wstring> files;
+    std::optional<std::wstring> found;
+  } cases[] = {
+      {"beside the program", {kFolder + L"torrc", kFolder + L"tor\\torrc"}, kFolder + L"torrc"},
+      {"in tor\\", {kFolder + L"tor\\torrc"}, kFolder + L"tor\\torrc"},
+      {"only on the search path or in the current directory", {L"D:\\Tor\\torrc", L"torrc"}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeFiles files;
+    files.files = c.files;
+    EXPECT_EQ(relay::findTorrc(place(L"D:\\Tor"), files), c.found);
+  }
+  FakeFiles files;
+  files.files = {L"torrc"};
+  EXPECT_EQ(relay::findTorrc({L"", kSelf, L""}, files), std::nullopt);
+}
+
 TEST(HelperSearch, TheClientsFolderIsItsPathUpToTheLastSeparator) {
   EXPECT_EQ(relay::folderOf(L"C:\\Apps\\%TEMP%\\tor\\tor.exe"), L"C:\\Apps\\%TEMP%\\tor\\");
   EXPECT_EQ(relay::folderOf(L"C:\\tor.exe"), L"C:\\");

@@ -123,10 +123,7 @@ TEST(BootstrapReports, WhereTheUndoFailedTheStallSaysSo) {
   EXPECT_EQ(said[7], texts::kBrowserNotRestored);
 }
 
-TEST(BootstrapReports, TheControlConnectionsTroublesAreToldApart) {
-  EXPECT_EQ(lines(relay::reports::controlNeverCame(kClient, kFolder, restored())),
-            (Lines{texts::kStartFailed, L"Tor 客户端在 30 秒内没有接受本程序的控制连接，无法得知它的连接进度：", kClient,
-                   texts::kCheckClientVersion, texts::kBrowserRestored}));
+TEST(BootstrapReports, AControlConnectionLostOnTheWaySaysWhereTorWas) {
   EXPECT_EQ(lines(relay::reports::controlLost(kClient, status(50, "loading_descriptors"), kFolder, restored())),
             (Lines{texts::kStartFailed, L"Tor 客户端在连接 Tor 网络时（50%，正在下载中继信息）断开了控制连接：", kClient,
                    texts::kCheckClientRuns, texts::kBrowserRestored}));

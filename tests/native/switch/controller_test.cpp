@@ -51,6 +51,8 @@ struct World {
   bool clientRunning = false;
   bool portOpenAfterSweep = false;  // another program holds the port, not the client
   RelayWait wait{RelayWait::Outcome::Answered, 0};
+  relay::BootstrapWait::Outcome bootstrap = relay::BootstrapWait::Outcome::Done;
+  bool bootstrapAbandoned = false;
   bool ending = false;
   // Where the browser's setting stands: in.reg and the way back take effect or not.
   bool onRelay = false;
@@ -61,6 +63,7 @@ struct World {
   std::function<void()> whileBoxOpen;
   std::function<void()> whileWaiting;
   std::function<void()> whileCheckingPort;
+  std::function<void()> whileBootstrapping;
 
   Calls calls;
   std::vector<std::wstring> messages;
@@ -79,7 +82,8 @@ class FakeClient final : public relay::Client {
     return w.clientThere ? std::optional<std::wstring>(kFolder + L"tor.exe") : std::nullopt;
   }
 
-  relay::LaunchResult launchClient(const std::wstring&) override {
+  relay::LaunchResult launchClient(const std::wstring&, const RelayAddress& relay) override {
+    EXPECT_EQ(relay, w.scriptRelay);
     w.calls.push_back("launch");
     return w.launch;
   }
@@ -146,6 +150,35 @@ class FakePort final : public relay::RelayPort {
     w.abandoned = true;
   }
 
+
+ private:
+  World& w;
+};
+
+class FakeControl final : public relay::TorControl {
+ public:
+  explicit FakeControl(World& world) : w(world) {}
+
+  relay::BootstrapWait awaitBootstrap(const RelayAddress& relay) override {
+    EXPECT_EQ(relay, w.scriptRelay);
+    w.calls.push_back("await bootstrap");
+    if (w.whileBootstrapping) std::exchange(w.whileBootstrapping, nullptr)();
+    relay::BootstrapWait wait;
+    wait.outcome = w.bootstrapAbandoned ? relay::BootstrapWait::Outcome::Abandoned : w.bootstrap;
+    wait.exitCode = 5;
+    relay::BootstrapStatus at;
+    at.progress = 45;
+    at.tag = "requesting_descriptors";
+    wait.watch.controlReady(0);
+    wait.watch.seen(at, 0);
+    if (wait.outcome == relay::BootstrapWait::Outcome::Stalled) wait.watch.tick(relay::kQuietStallMs);
+    return wait;
+  }
+
+  void abandonBootstrap() override {
+    w.calls.push_back("abandon bootstrap");
+    w.bootstrapAbandoned = true;
+  }
 
  private:
   World& w;
@@ -269,7 +302,7 @@ class ControllerTest : public ::testing::Test {
 
   // A new system and a controller that has run nothing yet.
   void reset() {
-    controller.emplace(relay::Controller::Roles{client, port, scripts, setting, program}, program);
+    controller.emplace(relay::Controller::Roles{client, port, control, scripts, setting, program}, program);
     resetHost();
   }
   // The same controller on a new system.
@@ -287,6 +320,7 @@ class ControllerTest : public ::testing::Test {
   World host;
   FakeClient client{host};
   FakePort port{host};
+  FakeControl control{host};
   FakeScripts scripts{host};
   FakeSetting setting{host};
   FakeProgram program{host};
@@ -296,7 +330,7 @@ class ControllerTest : public ::testing::Test {
 const Calls kChecks = {"find client", "find in", "check in", "relay address", "port answers?"};
 const Calls kStartSteps = {"find client", "find in", "check in", "relay address", "port answers?", "lock",
                            "launch", "save", "import in", "settle", "points at relay?", "announce", "unlock",
-                           "wait for relay", "watch client"};
+                           "wait for relay", "await bootstrap", "watch client"};
 const Calls kSwitchBack = {"lock",     "in place?", "note back", "find out",        "check out",
                            "import out", "restore", "announce",  "unlock", "points at relay?"};
 const Calls kStopSteps = {"release client", "sweep", "find in", "relay address"};
@@ -312,6 +346,14 @@ TEST_F(ControllerTest, StartLaunchesImportsWaitsForTheRelayThenConfirms) {
   EXPECT_EQ(host.calls, join({kStartSteps, {"information box"}}));
   EXPECT_EQ(host.messages, std::vector<std::wstring>{texts::kStarted});
   EXPECT_EQ(host.runningAtReport, std::vector<bool>{true});
+}
+
+TEST_F(ControllerTest, AClientWithoutAControlPortIsOnAtItsSocksGreetingAsBefore) {
+  host.bootstrap = relay::BootstrapWait::Outcome::NoControl;
+  controller->start();
+  EXPECT_EQ(host.calls, join({kStartSteps, {"information box"}}));
+  EXPECT_EQ(host.messages, std::vector<std::wstring>{texts::kStarted});
+  EXPECT_TRUE(controller->running());
 }
 
 TEST_F(ControllerTest, SecondStartIsRefusedAndChangesNothing) {
@@ -408,6 +450,8 @@ TEST_F(ControllerTest, AFailedStartSaysWhyLeavesTheFlagAtZeroAndUndoesWhatItDid)
   };
   const Calls launched = join({kChecks, {"lock", "launch", "save", "import in"}});
   const Calls waited = {"settle", "points at relay?", "announce", "unlock", "wait for relay", "end client"};
+  const Calls bootstrapped = {"settle",         "points at relay?", "announce",  "unlock",
+                              "wait for relay", "await bootstrap",  "end client"};
   const Case cases[] = {
       {"no client", [](World& h) { h.clientThere = false; }, {"find client"}, texts::kClientNotFound},
       {"no in.reg", [](World& h) { h.inThere = false; }, {"find client", "find in"}, texts::kInScriptNotFound},
@@ -430,6 +474,14 @@ TEST_F(ControllerTest, AFailedStartSaysWhyLeavesTheFlagAtZeroAndUndoesWhatItDid)
        join({launched, waited, kSwitchBack}), L"Tor 客户端还没有在 127.0.0.1:9050 上应答就退出了（退出代码 3）："},
       {"port never answered", [](World& h) { h.wait = {RelayWait::Outcome::TimedOut, 0}; },
        join({launched, waited, kSwitchBack}), L"Tor 客户端在 20 秒内没有在 127.0.0.1:9050 上应答："},
+      {"Tor's bootstrap stalled", [](World& h) { h.bootstrap = relay::BootstrapWait::Outcome::Stalled; },
+       join({launched, bootstrapped, kSwitchBack}), L"Tor 客户端连接 Tor 网络时停在了 45%（正在下载中继信息）"},
+      {"the control connection closed on the way", [](World& h) { h.bootstrap = relay::BootstrapWait::Outcome::ControlLost; },
+       join({launched, bootstrapped, kSwitchBack}), L"Tor 客户端在连接 Tor 网络时（45%，正在下载中继信息）断开了控制连接："},
+      {"the client ended while connecting", [](World& h) { h.bootstrap = relay::BootstrapWait::Outcome::ClientEnded; },
+       join({launched, bootstrapped, kSwitchBack}), L"Tor 客户端还没有在 127.0.0.1:9050 上应答就退出了（退出代码 5）："},
+      {"Tor listens elsewhere: another program answered", [](World& h) { h.bootstrap = relay::BootstrapWait::Outcome::ListensElsewhere; },
+       join({launched, bootstrapped, kSwitchBack}), L"端口 127.0.0.1:9050 已被另一个程序占用，Tor 客户端无法使用它："},
       {"another program answered in the client's stead",
        [](World& h) { h.wait = {RelayWait::Outcome::ForeignAnswered, 0}; }, join({launched, waited, kSwitchBack}),
        L"端口 127.0.0.1:9050 已被另一个程序占用，Tor 客户端无法使用它："},
@@ -599,7 +651,7 @@ TEST_F(ControllerTest, AStopDuringTheStartsImportWaitsForItTakesOverAndTheStartS
   host.whileImporting = [&] { controller->stop(); };
   controller->start();
   const Calls expected = join({kChecks,
-                               {"lock", "launch", "save", "import in", "abandon wait", "finish import", "sweep",
+                               {"lock", "launch", "save", "import in", "abandon wait", "abandon bootstrap", "finish import", "sweep",
                                 "find in", "relay address"},
                                kSwitchBack,
                                {"information box", "release client", "unlock"}});
@@ -611,16 +663,19 @@ TEST_F(ControllerTest, AStopDuringTheStartsImportWaitsForItTakesOverAndTheStartS
 TEST_F(ControllerTest, AStopWhileWaitingForTheRelayWinsAndTheStartSaysNothing) {
   struct Case {
     const char* what;
-    bool duringPortCheck;
+    std::function<void()> World::*during;
+    bool launched;
   };
-  for (const Case c : {Case{"before the launch", true}, Case{"after the import", false}}) {
+  for (const Case c : {Case{"before the launch", &World::whileCheckingPort, false},
+                       Case{"after the import", &World::whileWaiting, true},
+                       Case{"while Tor connects", &World::whileBootstrapping, true}}) {
     SCOPED_TRACE(c.what);
     reset();
-    (c.duringPortCheck ? host.whileCheckingPort : host.whileWaiting) = [&] { controller->stop(); };
+    host.*c.during = [&] { controller->stop(); };
     controller->start();
     EXPECT_EQ(host.messages, std::vector<std::wstring>{texts::kStopped});
     EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "watch client"), 0);
-    EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "launch"), c.duringPortCheck ? 0 : 1);
+    EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "launch"), c.launched ? 1 : 0);
     EXPECT_FALSE(controller->running());
     EXPECT_FALSE(host.onRelay);
   }

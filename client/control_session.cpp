@@ -1,0 +1,135 @@
+#include "client/control_session.h"
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "client/tor_control_commands.h"
+
+namespace relay {
+namespace {
+
+constexpr std::string_view kListenersKey = "net/listeners/socks=";
+
+std::optional<std::uint16_t> portOf(std::string_view text) {
+  if (text.empty() || text.size() > 5) return std::nullopt;
+  unsigned n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (n == 0 || n > 0xFFFF) return std::nullopt;
+  return static_cast<std::uint16_t>(n);
+}
+
+// One listener's "host:port" against the relay: the host's case aside.
+bool names(std::string_view listener, const RelayAddress& relay) {
+  const std::size_t colon = listener.rfind(':');
+  if (colon == std::string_view::npos) return false;
+  std::string_view host = listener.substr(0, colon);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  const std::optional<std::uint16_t> port = portOf(listener.substr(colon + 1));
+  if (!port || *port != relay.port) return false;
+  const std::wstring wide(host.begin(), host.end());
+  return sameHost(wide, relay.host);
+}
+
+}  // namespace
+
+bool socksListenersName(const ControlReply& reply, const RelayAddress& relay) {
+  if (!reply.ok()) return false;
+  for (const ReplyLine& line : reply.lines) {
+    std::string_view text = line.text;
+    if (text.substr(0, kListenersKey.size()) != kListenersKey) continue;
+    text.remove_prefix(kListenersKey.size());
+    // Quoted strings with \ and \" escapes, separated by spaces.
+    while (!text.empty()) {
+      if (text.front() == ' ') {
+        text.remove_prefix(1);
+        continue;
+      }
+      std::string one;
+      if (text.front() == '"') {
+        std::size_t at = 1;
+        for (; at < text.size() && text[at] != '"'; ++at) {
+          if (text[at] == '\\' && at + 1 < text.size()) ++at;
+          one += text[at];
+        }
+        if (at >= text.size()) return false;
+        text.remove_prefix(at + 1);
+      } else {
+        const std::size_t end = text.find(' ');
+        one = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end);
+      }
+      if (names(one, relay)) return true;
+    }
+  }
+  return false;
+}
+
+std::string ControlSession::start() {
+  stage_ = Stage::AskingInfo;
+  return std::string(commands::kProtocolInfo);
+}
+
+std::string ControlSession::askListeners(const RelayAddress& relay) {
+  relay_ = relay;
+  stage_ = Stage::AskingListeners;
+  return std::string(commands::kAskSocksListeners);
+}
+
+std::string ControlSession::fail() {
+  stage_ = Stage::Failed;
+  return {};
+}
+
+std::string ControlSession::replied(const ControlReply& reply, std::optional<BootstrapStatus>& status) {
+  status.reset();
+  switch (stage_) {
+    case Stage::AskingInfo: {
+      const std::optional<ProtocolInfo> info = readProtocolInfo(reply);
+      if (!info) return fail();
+      switch (chooseAuthMethod(*info)) {
+        case AuthMethod::SafeCookie:
+          stage_ = Stage::Challenging;
+          return exchange_.challengeCommand();
+        case AuthMethod::Cookie:
+          stage_ = Stage::Authenticating;
+          return cookieAuthenticateCommand(cookie_);
+        default:
+          return fail();
+      }
+    }
+    case Stage::Challenging: {
+      const SafeCookieExchange::Answer answer = exchange_.answer(reply, hmac_);
+      if (answer.verdict != SafeCookieExchange::Verdict::Answered) return fail();
+      stage_ = Stage::Authenticating;
+      return answer.command;
+    }
+    case Stage::Authenticating:
+      if (!reply.ok()) return fail();
+      stage_ = Stage::AskingEvents;
+      return std::string(commands::kWatchClientStatus);
+    case Stage::AskingEvents:
+      if (!reply.ok()) return fail();
+      stage_ = Stage::AskingPhase;
+      return std::string(commands::kAskBootstrapPhase);
+    case Stage::AskingPhase:
+      status = bootstrapOfPhaseReply(reply);
+      if (!status) return fail();
+      stage_ = Stage::Following;
+      return {};
+    case Stage::AskingListeners:
+      listensAtRelay_ = socksListenersName(reply, relay_);
+      stage_ = Stage::Listed;
+      return {};
+    case Stage::Following:
+    case Stage::Listed:
+    case Stage::Failed:
+    default:
+      return {};
+  }
+}
+
+}  // namespace relay
