@@ -104,6 +104,16 @@ bool Controller::checkBeforeLaunch(const RelayAddress& relay) {
   return false;
 }
 
+// A start that failed once switched: the client ends with all it started,
+// the switch is undone, and the words say where the browser then stands.
+template <typename Words>
+bool Controller::undoStart(Words words) {
+  client_.endLaunchedClient();
+  const SwitchBack back = switchBack(relay_);
+  reporter_.report(words(program_.programFolder(), back), MessageKind::Error);
+  return false;
+}
+
 // Launch, switch, check: true when the relay is on. Every failure has been
 // reported, and the switch undone, when it returns false.
 bool Controller::startSteps(const std::wstring& client, const std::wstring& inScript) {
@@ -116,14 +126,10 @@ bool Controller::startSteps(const std::wstring& client, const std::wstring& inSc
   if (checkable(*relay_)) return waitForRelay(client);
 
   const ClientStatus status = client_.clientStatus();
-  if (!status.running) {
-    client_.endLaunchedClient();
-    const SwitchBack back = switchBack(relay_);
-    reporter_.report(reports::clientEnded(client, status.exitCode, std::nullopt, program_.programFolder(), back),
-                      MessageKind::Error);
-    return false;
-  }
-  return true;
+  if (status.running) return true;
+  return undoStart([&](std::wstring_view folder, const SwitchBack& back) {
+    return reports::clientEnded(client, status.exitCode, std::nullopt, folder, back);
+  });
 }
 
 // With the settings locked among copies: launch, keep the user's setting,
@@ -184,24 +190,16 @@ bool Controller::waitForRelay(const std::wstring& client) {
     return false;
   }
   if (wait.outcome == RelayWait::Outcome::Answered) return followBootstrap(client);
-  // Whatever the client started goes with it.
-  client_.endLaunchedClient();
-  const SwitchBack back = switchBack(relay_);
-  const std::wstring folder = program_.programFolder();
-  std::wstring text;
-  switch (wait.outcome) {
-    case RelayWait::Outcome::TimedOut:
-      text = reports::relayNotAnswering(client, *relay_, folder, back);
-      break;
-    case RelayWait::Outcome::ForeignAnswered:
-      text = reports::portTaken(client, *relay_, folder, back);
-      break;
-    default:
-      text = reports::clientEnded(client, wait.exitCode, relay_, folder, back);
-      break;
-  }
-  reporter_.report(text, MessageKind::Error);
-  return false;
+  return undoStart([&](std::wstring_view folder, const SwitchBack& back) {
+    switch (wait.outcome) {
+      case RelayWait::Outcome::TimedOut:
+        return reports::relayNotAnswering(client, *relay_, folder, back);
+      case RelayWait::Outcome::ForeignAnswered:
+        return reports::portTaken(client, *relay_, folder, back);
+      default:
+        return reports::clientEnded(client, wait.exitCode, relay_, folder, back);
+    }
+  });
 }
 
 // Tor carries nothing before its bootstrap is done: the relay is on at 100 %.
@@ -216,26 +214,18 @@ bool Controller::followBootstrap(const std::wstring& client) {
   }
   // No control channel, no guess: the SOCKS greeting was today's rule, and stays it.
   if (wait.outcome == BootstrapWait::Outcome::Done || wait.outcome == BootstrapWait::Outcome::NoControl) return true;
-  client_.endLaunchedClient();
-  const SwitchBack back = switchBack(relay_);
-  const std::wstring folder = program_.programFolder();
-  std::wstring text;
-  switch (wait.outcome) {
-    case BootstrapWait::Outcome::Stalled:
-      text = reports::bootstrapStalled(wait.watch, folder, back);
-      break;
-    case BootstrapWait::Outcome::ControlLost:
-      text = reports::controlLost(client, wait.watch.latest(), folder, back);
-      break;
-    case BootstrapWait::Outcome::ListensElsewhere:
-      text = reports::portTaken(client, *relay_, folder, back);
-      break;
-    default:
-      text = reports::clientEnded(client, wait.exitCode, relay_, folder, back);
-      break;
-  }
-  reporter_.report(text, MessageKind::Error);
-  return false;
+  return undoStart([&](std::wstring_view folder, const SwitchBack& back) {
+    switch (wait.outcome) {
+      case BootstrapWait::Outcome::Stalled:
+        return reports::bootstrapStalled(wait.watch, folder, back);
+      case BootstrapWait::Outcome::ControlLost:
+        return reports::controlLost(client, wait.watch.latest(), folder, back);
+      case BootstrapWait::Outcome::ListensElsewhere:
+        return reports::portTaken(client, *relay_, folder, back);
+      default:
+        return reports::clientEnded(client, wait.exitCode, relay_, folder, back);
+    }
+  });
 }
 
 std::optional<RelayAddress> Controller::relayOfInScript() {

@@ -104,6 +104,8 @@ class Controller {
   bool switchSteps(const std::wstring& client, const std::wstring& inScript, std::wstring& failure);
   bool waitForRelay(const std::wstring& client);
   bool followBootstrap(const std::wstring& client);
+  template <typename Words>
+  bool undoStart(Words words);
   std::optional<RelayAddress> relayOfInScript();
   SwitchBack switchBack(const std::optional<RelayAddress>& relay);
   void finishSwitchBackUnderWay();
