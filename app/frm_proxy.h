@@ -52,7 +52,7 @@ class TFrmProxy final : public win::Form,
 
   int waitForAny(const HANDLE* objects, DWORD count, DWORD timeoutMs) override;
   void report(std::wstring_view text, relay::MessageKind kind) override;
-  void watchObject(HANDLE object) override;
+  void watchObject(HANDLE object, win::ObjectWatcher& watcher) override;
   void showStatus(std::wstring_view tip) override;
   std::wstring programFolder() override;
   bool programEnding() override;

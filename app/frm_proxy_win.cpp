@@ -30,7 +30,7 @@ ui::MessageKind boxKind(relay::MessageKind kind) {
 }  // namespace
 
 TFrmProxy::TFrmProxy()
-    : relayClient_(*this),
+    : relayClient_(*this, *this),
       relayPort_(*this, relayClient_),
       torControl_(*this, relayClient_),
       scripts_(*this),
@@ -193,7 +193,9 @@ int TFrmProxy::waitForAny(const HANDLE* objects, DWORD count, DWORD timeoutMs) {
   return win::application().waitForAny(objects, count, timeoutMs);
 }
 
-void TFrmProxy::watchObject(HANDLE object) { win::application().watch(object, this); }
+void TFrmProxy::watchObject(HANDLE object, win::ObjectWatcher& watcher) {
+  win::application().watch(object, &watcher);
+}
 
 void TFrmProxy::showStatus(std::wstring_view tip) {
   trayIcon_.setHint(std::wstring(tip.empty() ? std::wstring_view(texts::kProgramCaption) : tip));

@@ -269,7 +269,8 @@ class Bench:
 
     def startup(self):
         exes = {k: self.exe(k) for k in PROGRAMS}
-        keys = ("tray", "box", "cpu", "anon", "dirty", "rss", "idle_anon", "idle_dirty", "idle_rss", "port_to_box")
+        keys = ("tray", "box", "cpu", "anon", "dirty", "rss", "idle_anon", "idle_dirty", "idle_rss", "port_to_box",
+                "done_to_box")
         res = {k: {m: [] for m in keys} for k in PROGRAMS}
         # One untimed start of each: the first start pays for cold caches.
         for k in PROGRAMS:
@@ -281,9 +282,11 @@ class Bench:
             # Each program first, second and third in turn.
             order = PROGRAMS[i % 3:] + PROGRAMS[:i % 3]
             for k in order:
-                accepted = os.path.join(os.path.dirname(exes[k]), "accepted.txt")
-                with contextlib.suppress(FileNotFoundError):
-                    os.unlink(accepted)
+                # The stand-in notes when its port first answered and when it reported 100 %.
+                accepted, done = (os.path.join(os.path.dirname(exes[k]), name) for name in ("accepted.txt", "done.txt"))
+                for moment in (accepted, done):
+                    with contextlib.suppress(FileNotFoundError):
+                        os.unlink(moment)
                 pid, tray, shown, launched = self.driver.call("launch", winpath(exes[k]), BOX[k])
                 tray, shown = float(tray), float(shown)
                 if tray < 0 or shown < 0:
@@ -292,6 +295,9 @@ class Bench:
                     # The start's added wait: the stand-in's port first answered -> box seen.
                     with open(accepted) as f:
                         res[k]["port_to_box"].append(float(launched) + shown - float(f.read()))
+                    # Tor's 100 % event -> box seen: what following the bootstrap adds at its end.
+                    with open(done) as f:
+                        res[k]["done_to_box"].append(float(launched) + shown - float(f.read()))
                 lpid = linux_pid(EXE[k], self.cfg.prefix)
                 # CPU spent until the box is up: what wall time would be on an idle machine.
                 cpu = cpu_ticks(lpid)
@@ -308,7 +314,8 @@ class Bench:
                     r[m].append(up[m])
                     r["idle_" + m].append(idle[m])
                 log(f"run {i + 1} {k}: tray {tray:.1f} ms, box {shown:.1f} ms, "
-                    f"port -> box {res[k]['port_to_box'][-1] if k == OURS else 0:.1f} ms, CPU {cpu} ticks, box up "
+                    f"port -> box {res[k]['port_to_box'][-1] if k == OURS else 0:.1f} ms, "
+                    f"100 % -> box {res[k]['done_to_box'][-1] if k == OURS else 0:.1f} ms, CPU {cpu} ticks, box up "
                     f"anon/dirty/rss {up['anon']}/{up['dirty']}/{up['rss']} KiB, idle "
                     f"{idle['anon']}/{idle['dirty']}/{idle['rss']} KiB")
                 self.driver.call("kill", pid)
@@ -460,6 +467,9 @@ def main():
     port_to_box = statistics.median(o["port_to_box"])
     row(rows, "port first answers -> start box (ms)", f"{port_to_box:.1f}", "-", "-", "-", "<= 50.0",
         port_to_box <= 50.0)
+    done_to_box = statistics.median(o["done_to_box"])
+    row(rows, "Tor's 100 % event -> start box (ms)", f"{done_to_box:.1f}", "-", "-", "-", "<= 50.0",
+        done_to_box <= 50.0)
     tick = 1000 // os.sysconf("SC_CLK_TCK")
     startup_row(f"CPU until box up ({tick} ms ticks)", "cpu", SAME, None, "{:g}")
     for key, what, limit in (("anon", "private, anonymous", 1.15), ("dirty", "private, dirty", 1.15),
@@ -499,6 +509,7 @@ def main():
     for k in PROGRAMS:
         print(f"start-up samples (ms) {k}: tray {fmt(start[k]['tray'])}; box {fmt(start[k]['box'])}")
     print(f"port first answers -> start box samples (ms): {fmt(o['port_to_box'])}")
+    print(f"Tor's 100 % event -> start box samples (ms): {fmt(o['done_to_box'])}")
     for k in (OURS, SAME):
         print(f"stop samples {k} (ended/off/box ms, clients): "
               + ", ".join(f"{e:.0f}/{f:.0f}/{x:.0f}/{c}" for e, f, x, c in stops[k]))

@@ -38,7 +38,7 @@ LaunchResult SystemClient::launchClient(const std::wstring& path, const RelayAdd
 ClientStatus SystemClient::clientStatus() { return relay::clientStatus(process_); }
 
 void SystemClient::endLaunchedClient() {
-  window_.watchObject(nullptr);
+  window_.watchObject(nullptr, whenEnded_);
   if (job_.valid()) TerminateJobObject(job_.get(), kEndedExitCode);
   if (process_.valid()) TerminateProcess(process_.get(), kEndedExitCode);
   process_.reset();
@@ -46,13 +46,13 @@ void SystemClient::endLaunchedClient() {
 }
 
 void SystemClient::releaseClient() {
-  window_.watchObject(nullptr);
+  window_.watchObject(nullptr, whenEnded_);
   process_.reset();
   job_.reset();
 }
 
 void SystemClient::watchClient() {
-  if (process_.valid()) window_.watchObject(process_.get());
+  if (process_.valid()) window_.watchObject(process_.get(), whenEnded_);
 }
 
 SweepResult SystemClient::endClientProcesses() {

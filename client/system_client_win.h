@@ -16,7 +16,8 @@ namespace relay {
 // runs in, and the process list for the leftovers and the sweep.
 class SystemClient final : public Client {
  public:
-  explicit SystemClient(HostWindow& window) : window_(window) {}
+  // `whenEnded` hears of the watched client's end.
+  SystemClient(HostWindow& window, win::ObjectWatcher& whenEnded) : window_(window), whenEnded_(whenEnded) {}
 
   std::optional<std::wstring> findClient() override;
   LaunchResult launchClient(const std::wstring& path, const RelayAddress& relay) override;
@@ -38,6 +39,7 @@ class SystemClient final : public Client {
 
  private:
   HostWindow& window_;
+  win::ObjectWatcher& whenEnded_;
   SystemFileSystem files_;
   win::KernelHandle process_;
   win::KernelHandle job_;

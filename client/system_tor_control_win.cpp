@@ -43,8 +43,10 @@ std::optional<ControlEndpoint> endpointOf(const std::wstring& portFile) {
   return controlEndpointOfFile(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
 
+}  // namespace
+
 // Everything a live session needs: made once the port is known.
-struct Session {
+struct ControlChannel {
   SystemHmacSha256 hmac;
   Nonce nonce{};
   std::optional<ControlSession> talk;
@@ -58,15 +60,17 @@ struct Session {
   }
 };
 
-}  // namespace
+SystemTorControl::SystemTorControl(HostWindow& window, SystemClient& client) : window_(window), client_(client) {}
+
+SystemTorControl::~SystemTorControl() = default;
 
 BootstrapWait SystemTorControl::awaitBootstrap(const RelayAddress& relay) {
   abandoned_ = false;
   BootstrapWait result;
   result.watch = BootstrapWatch(GetTickCount64());
   BootstrapWatch& watch = result.watch;
+  stopWatchingNetwork();
   const std::optional<ControlFiles> files = client_.controlFiles();
-  std::optional<Session> session;
   const ULONGLONG begun = GetTickCount64();
   // What the tip shows: Tor's own word, once it has said anything.
   std::optional<BootstrapStatus> shown;
@@ -88,40 +92,40 @@ BootstrapWait SystemTorControl::awaitBootstrap(const RelayAddress& relay) {
       if (watch.outcome() != BootstrapWatch::Outcome::Done) return true;
       if (!listenersDue) {
         listenersDue = now + kListenersWaitMs;
-        session->connection.send(session->talk->askListeners(relay));
+        channel_->connection.send(channel_->talk->askListeners(relay));
       }
-      return session->talk->stage() != ControlSession::Stage::AskingListeners || !session->connection.open() ||
+      return channel_->talk->stage() != ControlSession::Stage::AskingListeners || !channel_->connection.open() ||
              now >= *listenersDue;
     };
     watch.tick(now);
     if (over()) break;
 
-    if (!files || (!session && now >= begun + kControlFileWaitMs)) watch.controlClosed();
-    if (!session && files) {
+    if (!files || (!channel_ && now >= begun + kControlFileWaitMs)) watch.controlClosed();
+    if (!channel_ && files) {
       const std::optional<ControlEndpoint> endpoint = endpointOf(files->portFile);
       const auto cookieBytes = endpoint ? readSmallFile(files->cookieFile) : std::nullopt;
       // Written after the port file: until then, looked for again.
       if (const std::optional<AuthCookie> cookie = cookieBytes ? cookieFromFile(*cookieBytes) : std::nullopt) {
-        session.emplace();
-        if (!session->begin(*cookie, *endpoint)) watch.controlClosed();
+        channel_ = std::make_unique<ControlChannel>();
+        if (!channel_->begin(*cookie, *endpoint)) watch.controlClosed();
       }
     }
-    if (session) {
+    if (channel_) {
       std::string received;
-      if (session->connection.service(received)) session->connection.send(session->talk->start());
-      if (!received.empty() && !session->reader.feed(received)) watch.controlClosed();
-      for (const ControlReply& reply : session->reader.takeReplies()) {
+      if (channel_->connection.service(received)) channel_->connection.send(channel_->talk->start());
+      if (!received.empty() && !channel_->reader.feed(received)) watch.controlClosed();
+      for (const ControlReply& reply : channel_->reader.takeReplies()) {
         std::optional<BootstrapStatus> status;
-        const bool wasReady = session->talk->ready();
-        const std::string next = session->talk->replied(reply, status);
-        if (!wasReady && session->talk->ready()) watch.controlReady(now);
+        const bool wasReady = channel_->talk->ready();
+        const std::string next = channel_->talk->replied(reply, status);
+        if (!wasReady && channel_->talk->ready()) watch.controlReady(now);
         if (status) watch.seen(*status, now);
-        if (!next.empty()) session->connection.send(next);
+        if (!next.empty()) channel_->connection.send(next);
       }
-      for (const ControlReply& event : session->reader.takeEvents()) {
+      for (const ControlReply& event : channel_->reader.takeEvents()) {
         if (const std::optional<BootstrapStatus> status = bootstrapOfEvent(event)) watch.seen(*status, now);
       }
-      if (!session->connection.open() || !session->talk || session->talk->stage() == ControlSession::Stage::Failed) {
+      if (!channel_->connection.open() || !channel_->talk || channel_->talk->stage() == ControlSession::Stage::Failed) {
         watch.controlClosed();
       }
     }
@@ -134,19 +138,20 @@ BootstrapWait SystemTorControl::awaitBootstrap(const RelayAddress& relay) {
 
     HANDLE objects[2];
     DWORD count = 0;
-    if (session && session->connection.open()) objects[count++] = session->connection.event();
+    if (channel_ && channel_->connection.open()) objects[count++] = channel_->connection.event();
     if (client_.process() != nullptr) objects[count++] = client_.process();
-    ULONGLONG nap = session ? INFINITE : kFileLookMs;
+    ULONGLONG nap = channel_ ? INFINITE : kFileLookMs;
     if (const std::optional<std::uint64_t> next = listenersDue ? listenersDue : watch.nextDecisionAt()) {
       nap = std::min<ULONGLONG>(nap, *next > now ? *next - now : 0);
     }
     window_.waitForAny(objects, count, static_cast<DWORD>(nap));
   }
   if (shown) window_.showStatus({});
+  // Kept only for a relay that is on: the network's news while it is.
+  if (watch.outcome() != BootstrapWatch::Outcome::Done || !channel_->talk->listensAtRelay()) channel_.reset();
   switch (watch.outcome()) {
     case BootstrapWatch::Outcome::Done:
-      result.outcome = session->talk->listensAtRelay() ? BootstrapWait::Outcome::Done
-                                                         : BootstrapWait::Outcome::ListensElsewhere;
+      result.outcome = channel_ ? BootstrapWait::Outcome::Done : BootstrapWait::Outcome::ListensElsewhere;
       break;
     case BootstrapWatch::Outcome::Stalled:
       result.outcome = BootstrapWait::Outcome::Stalled;
@@ -162,6 +167,35 @@ BootstrapWait SystemTorControl::awaitBootstrap(const RelayAddress& relay) {
       break;
   }
   return result;
+}
+
+void SystemTorControl::watchNetwork() {
+  if (channel_ && channel_->connection.open()) window_.watchObject(channel_->connection.event(), *this);
+}
+
+void SystemTorControl::stopWatchingNetwork() {
+  if (!channel_) return;
+  window_.watchObject(nullptr, *this);
+  channel_.reset();
+  if (network_.troubled()) window_.showStatus({});
+  network_ = NetworkState();
+}
+
+// Tor's news while on: only its events count; a channel that closes or
+// breaks ends the watch (the client's end is noticed on its own).
+void SystemTorControl::objectSignalled() {
+  std::string received;
+  channel_->connection.service(received);
+  if (!received.empty()) channel_->reader.feed(received);
+  channel_->reader.takeReplies();
+  for (const ControlReply& event : channel_->reader.takeEvents()) {
+    if (network_.seen(event)) window_.showStatus(network_.tip());
+  }
+  if (!channel_->connection.open() || channel_->reader.broken()) {
+    stopWatchingNetwork();
+    return;
+  }
+  watchNetwork();
 }
 
 }  // namespace relay

@@ -31,6 +31,11 @@ class TorControl {
   // tip shows where Tor stands meanwhile. The client is kept either way.
   virtual BootstrapWait awaitBootstrap(const RelayAddress& relay) = 0;
   virtual void abandonBootstrap() = 0;
+  // Once the relay is on: while Tor says it has lost its way into the
+  // network, the tray's tip says so, until Tor says it is back. Nothing
+  // without a control channel.
+  virtual void watchNetwork() = 0;
+  virtual void stopWatchingNetwork() = 0;
 
  protected:
   ~TorControl() = default;

@@ -32,6 +32,7 @@ set(QUENVAR_CORE_SOURCES
   client/client_presence.cpp
   client/control_session.cpp
   client/loader_status.cpp
+  client/network_state.cpp
   client/port_owner.cpp
   client/process_name.cpp
   client/process_sweep.cpp

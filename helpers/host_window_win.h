@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "win/object_watcher.h"
+
 namespace relay {
 
 // The program's message loop as the rooms' waits use it: nothing waits
@@ -13,9 +15,9 @@ class HostWindow {
   // Waits for kernel objects, bounded, with the program's messages handled:
   // the index of the first signalled, or -1.
   virtual int waitForAny(const HANDLE* objects, DWORD count, DWORD timeoutMs) = 0;
-  // The message loop tells the controller when this object is signalled;
-  // none stops watching.
-  virtual void watchObject(HANDLE object) = 0;
+  // The message loop tells `watcher` when `object` is signalled, once; none
+  // stops the watcher's watch.
+  virtual void watchObject(HANDLE object, win::ObjectWatcher& watcher) = 0;
   // The tray's tip says where the start stands; empty: the program's own tip.
   virtual void showStatus(std::wstring_view tip) = 0;
 

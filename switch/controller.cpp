@@ -63,8 +63,10 @@ void Controller::start() {
   if (checkable(*relay_) && !checkBeforeLaunch(*relay_)) return;
   if (!startSteps(*client, *inScript)) return;
   running_ = true;
-  // Before the box: a client that ends while it is open is noticed too.
+  // Before the box: a client that ends while it is open is noticed too, and
+  // Tor's news of its network reaches the tip.
   client_.watchClient();
+  control_.watchNetwork();
   if (checkable(*relay_)) {
     reporter_.report(texts::kStarted, MessageKind::Information);
   } else {
@@ -286,6 +288,7 @@ void Controller::stop(Report report) {
     finishSwitchBackUnderWay();
     return;
   }
+  control_.stopWatchingNetwork();
   if (busy_ == Busy::Starting) {
     // The start still holds its client while it unwinds; the sweep ends it.
     startOvertaken_ = true;
@@ -313,6 +316,7 @@ void Controller::clientEnded() {
   const ClientStatus status = client_.clientStatus();
   client_.releaseClient();
   if (!running_ || busy_ != Busy::No) return;
+  control_.stopWatchingNetwork();
   running_ = false;
   // Read, not assumed: another copy's stop may have put the settings back.
   const bool stillOnRelay = relay_ && setting_.proxyPointsAt(*relay_);

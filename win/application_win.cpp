@@ -122,15 +122,16 @@ int Application::run() {
 
 void Application::handleMessage() {
   MSG msg;
-  if (watched_ != nullptr) {
+  if (watchCount_ != 0) {
     // No polling: what is queued first, then a wait that ends for a message
-    // or for the watched object.
+    // or for a watched object.
     while (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (MsgWaitForMultipleObjectsEx(1, &watched_, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0) {
-        ObjectWatcher* watcher = watcher_;
-        watched_ = nullptr;
-        watcher_ = nullptr;
-        if (watcher != nullptr) watcher->objectSignalled();
+      const DWORD woke =
+          MsgWaitForMultipleObjectsEx(watchCount_, watched_.data(), INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+      if (woke < WAIT_OBJECT_0 + watchCount_) {
+        ObjectWatcher* watcher = watchers_[woke - WAIT_OBJECT_0];
+        watch(nullptr, watcher);
+        watcher->objectSignalled();
         return;
       }
     }
@@ -149,8 +150,21 @@ void Application::handleMessage() {
 }
 
 void Application::watch(HANDLE object, ObjectWatcher* watcher) {
-  watched_ = object;
-  watcher_ = watcher;
+  DWORD slot = 0;
+  while (slot < watchCount_ && watchers_[slot] != watcher) ++slot;
+  if (object == nullptr) {
+    if (slot == watchCount_) return;
+    --watchCount_;
+    watched_[slot] = watched_[watchCount_];
+    watchers_[slot] = watchers_[watchCount_];
+    return;
+  }
+  if (slot == watchCount_) {
+    if (watchCount_ == kMaxWatches) return;
+    ++watchCount_;
+  }
+  watched_[slot] = object;
+  watchers_[slot] = watcher;
 }
 
 int Application::waitForAny(const HANDLE* objects, DWORD count, DWORD timeoutMs) {

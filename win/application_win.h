@@ -2,12 +2,14 @@
 
 #include <windows.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "win/handles_win.h"
 #include "win/lifecycle.h"
+#include "win/object_watcher.h"
 #include "win/window_win.h"
 
 namespace win {
@@ -37,15 +39,6 @@ class MinimizeListener {
   ~MinimizeListener() = default;
 };
 
-// Hears a kernel object that the loop watches become signalled.
-class ObjectWatcher {
- public:
-  virtual void objectSignalled() = 0;
-
- protected:
-  ~ObjectWatcher() = default;
-};
-
 // The application object: its hidden window is the program's taskbar button
 // and the owner of every other window of the program; it runs the message loop.
 class Application final : public Window, private LoopControl {
@@ -72,8 +65,9 @@ class Application final : public Window, private LoopControl {
   // of the first signalled, or -1 when the time ran out. A quit message taken
   // meanwhile sets the terminated mark.
   int waitForAny(const HANDLE* objects, DWORD count, DWORD timeoutMs);
-  // Every wait for a message also waits for this object (one at a time, none
-  // to stop); when it is signalled the watch ends and the watcher hears of it.
+  // Every wait for a message also waits for `object`, one for each watcher
+  // (none stops that watcher's watch); when it is signalled the watch ends
+  // and its watcher hears of it.
   void watch(HANDLE object, ObjectWatcher* watcher);
   bool terminated() const { return lifecycle_.terminated(); }
   void terminate() { lifecycle_.terminate(); }
@@ -127,8 +121,11 @@ class Application final : public Window, private LoopControl {
   std::vector<ModalBox> modal_;
   MinimizeListener* minimizeListener_ = nullptr;
   MessageHook* hook_ = nullptr;
-  HANDLE watched_ = nullptr;
-  ObjectWatcher* watcher_ = nullptr;
+  // The client and its control channel: a few at most.
+  static constexpr DWORD kMaxWatches = 4;
+  std::array<HANDLE, kMaxWatches> watched_{};
+  std::array<ObjectWatcher*, kMaxWatches> watchers_{};
+  DWORD watchCount_ = 0;
 };
 
 Application& application();

@@ -1,8 +1,11 @@
 """End-to-end tests of following Tor's bootstrap with the stand-in client,
 which plays Tor's control port: "开启" only at 100 %, the progress in the
-tray's tip meanwhile, a stall or a lost control connection said in words and
-undone, and a stop that wins while Tor connects."""
+tray's tip meanwhile, routine warnings on the way taken for what they are, a
+stall or a lost control connection said in words and undone, a stop that wins
+while Tor connects, and once on, Tor's lost network in the tip until it is
+back, without a box."""
 
+import os
 import time
 import unittest
 
@@ -13,6 +16,9 @@ from session import wait_until
 from ui_case import UiCase
 
 CONNECTING = "正在连接 Tor 网络"
+CAPTION = "Quenvar 1.0"
+LOST_UNREACHABLE = "Quenvar 1.0：Tor 与网络的连接断了（连不上任何中继），正在重新连接；网页暂时打不开"
+DIR_INFO_SHORT = "Quenvar 1.0：Tor 的网络目录信息不够用了，正在重新下载；网页暂时打不开"
 
 
 class BootstrapCase(FaultCase):
@@ -50,6 +56,61 @@ class Progress(BootstrapCase, UiCase):
         box = self.wait_box(app, STARTED, timeout=30)
         self.assertRelayOn()
         self.dismiss(app, box)
+        self.close_main(app)
+        self.finish(app)
+
+
+    def test_routine_warnings_on_the_way_are_no_stall(self):
+        # Tor reports a relay it cannot reach at every phase, recommending
+        # nothing be shown: the start goes on to 100 %.
+        app = self.launch(socks={"bootstrap_routine": "CONNECTREFUSED", "bootstrap_step_ms": 300})
+        box = self.wait_box(app, STARTED, timeout=30)
+        self.assertRelayOn()
+        self.dismiss(app, box)
+        self.close_main(app)
+        self.finish(app)
+
+
+class WhileOn(BootstrapCase, UiCase):
+    def tip_now(self):
+        """The tray icon's tip as it shows when the pointer comes to rest on
+        the icon afresh (a tip left standing goes after a few seconds)."""
+        x, y = self.tray_point()
+        self.s.xdotool("mousemove", x, y - 120)
+        time.sleep(0.2)
+        self.hover((x, y))
+        tips = wait_until(self.tips_shown, 5, interval=0.1, what="the tray icon's tip")
+        return tips[-1]
+
+    def tell(self, app, *lines):
+        """Tor's news of its network, sent by the stand-in as events."""
+        with open(os.path.join(app.folder, "news.txt"), "w") as f:
+            f.write("".join(line + "\n" for line in lines))
+        wait_until(lambda: not os.path.exists(os.path.join(app.folder, "news.txt")), 10, what="the news taken")
+
+    def test_a_lost_network_is_in_the_tip_until_tor_is_back_without_a_box(self):
+        app = self.launch()
+        self.dismiss(app, self.wait_box(app, STARTED, timeout=30))
+        self.assertEqual(self.tip_now(), CAPTION)
+
+        self.tell(app, "NOTICE CIRCUIT_NOT_ESTABLISHED REASON=DIR_ALL_UNREACHABLE")
+        wait_until(lambda: self.tip_now() == LOST_UNREACHABLE, 15, what="the lost network in the tip")
+        self.screenshot("tray_tip_network_lost.png")
+        self.assertEqual(self.read_boxes(app), [], "no box while the user browses")
+        self.tell(app, "WARN NOT_ENOUGH_DIR_INFO")
+        self.assertEqual(self.tip_now(), LOST_UNREACHABLE, "lost circuits say more")
+        self.tell(app, "NOTICE CIRCUIT_ESTABLISHED")
+        wait_until(lambda: self.tip_now() == DIR_INFO_SHORT, 15, what="the directory information still short")
+        self.tell(app, "NOTICE ENOUGH_DIR_INFO")
+        wait_until(lambda: self.tip_now() == CAPTION, 15, what="the program's own tip once Tor is back")
+        self.assertEqual(self.read_boxes(app), [])
+        self.assertRelayOn()
+
+        # A stop while Tor is in trouble gives the tip back too.
+        self.tell(app, "NOTICE CIRCUIT_NOT_ESTABLISHED REASON=CLOCK_JUMPED")
+        wait_until(lambda: "时钟跳变" in self.tip_now(), 15, what="the clock's jump in the tip")
+        self.answer(app, STOP, STOPPED)
+        self.assertEqual(self.tip_now(), CAPTION)
         self.close_main(app)
         self.finish(app)
 

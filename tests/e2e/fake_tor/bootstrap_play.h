@@ -71,6 +71,7 @@ struct BootstrapPlay {
   int stopAt = kDone;
   std::string warnReason;  // empty: no problem reported at the stop
   int closeAt = -1;        // none
+  std::string routineReason;  // empty: no problem reported on the way
 };
 
 inline BootstrapPlay bootstrap_play(const PlayFile& file) {
@@ -79,6 +80,7 @@ inline BootstrapPlay bootstrap_play(const PlayFile& file) {
   play.stopAt = static_cast<int>(file.number("bootstrap_stop_at", kDone));
   play.warnReason = file.text("bootstrap_warn");
   play.closeAt = static_cast<int>(file.number("control_close_at", -1));
+  play.routineReason = file.text("bootstrap_routine");
   return play;
 }
 

@@ -10,10 +10,12 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/fake_tor/bootstrap_play.h"
 #include "tests/e2e/fake_tor/client_args.h"
 #include "tests/e2e/fake_tor/control_session.h"
+#include "tests/e2e/fake_tor/moments.h"
 #include "tests/e2e/fake_tor/safe_cookie.h"
 #include "tests/e2e/fake_tor/win_owners.h"
 
@@ -61,6 +63,35 @@ inline std::string quoted_for_controller(const std::string& text) {
 }
 
 inline constexpr DWORD kAcceptRetryMs = 10;
+// How often the file of network news is looked for once at 100 %.
+inline constexpr DWORD kNewsLookMs = 50;
+
+// The lines of news.txt beside this program, the file taken away; none while
+// there is no such file.
+inline std::vector<std::string> take_news() {
+  const std::wstring path = beside_self(L"news.txt");
+  std::vector<std::string> lines;
+  std::string all;
+  {
+    const UniqueHandle file(
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return lines;
+    char chunk[1024];
+    DWORD got = 0;
+    while (ReadFile(file.get(), chunk, sizeof chunk, &got, nullptr) && got > 0) all.append(chunk, got);
+  }
+  DeleteFileW(path.c_str());
+  size_t at = 0;
+  while (at < all.size()) {
+    size_t end = all.find('\n', at);
+    if (end == std::string::npos) end = all.size();
+    std::string line = all.substr(at, end - at);
+    at = end + 1;
+    while (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
 
 class ControlPlay {
  public:
@@ -108,15 +139,24 @@ class ControlPlay {
   void bootstrap() {
     WaitForSingleObject(shared_.asked.get(), INFINITE);
     const std::vector<Phase> phases = played_phases(play_);
+    int routine = 0;
     for (const Phase& phase : phases) {
       Sleep(static_cast<DWORD>(play_.stepMs));
       Locked locked(shared_.lock);
       publish_locked(progress_status(phase));
+      if (phase.progress == kDone) record_moment(L"done.txt");
       if (phase.progress == play_.closeAt) {
         for (ControlSession* session : shared_.sessions) session->hang_up_locked();
       }
+      if (!play_.routineReason.empty() && phase.progress < kDone) {
+        publish_locked(problem_status(phase, play_.routineReason, {++routine, "ignore"}));
+      }
     }
-    if (phases.empty() || phases.back().progress == kDone || play_.warnReason.empty()) return;
+    if (!phases.empty() && phases.back().progress == kDone) {
+      play_news();
+      return;
+    }
+    if (phases.empty() || play_.warnReason.empty()) return;
     for (const ProblemCount& count : kProblemsReported) {
       Sleep(static_cast<DWORD>(play_.stepMs));
       Locked locked(shared_.lock);
@@ -124,12 +164,27 @@ class ControlPlay {
     }
   }
 
-  void publish_locked(const std::string& status) {
-    shared_.status = status;
+  // Tor's news of its network while connected, as the test hands it over.
+  void play_news() {
+    for (;;) {
+      Sleep(kNewsLookMs);
+      for (const std::string& line : take_news()) {
+        Locked locked(shared_.lock);
+        announce_locked(line);
+      }
+    }
+  }
+
+  void announce_locked(const std::string& status) {
     const std::string event = "650 STATUS_CLIENT " + status + "\r\n";
     for (ControlSession* session : shared_.sessions) {
       if (session->wants_status_locked()) session->send_locked(event);
     }
+  }
+
+  void publish_locked(const std::string& status) {
+    shared_.status = status;
+    announce_locked(status);
   }
 
   BootstrapPlay play_;

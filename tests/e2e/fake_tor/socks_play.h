@@ -39,6 +39,14 @@
 //                          REASON goes as given, with "Unknown error")
 //   control_close_at=P     closes every control connection once phase P is
 //                          reported (the bootstrap goes on)
+//   bootstrap_routine=REASON  after each phase short of 100, reports a problem
+//                          with RECOMMENDATION=ignore (COUNT=1, 2, ...), as
+//                          Tor does for a relay or two it cannot reach on the way
+// The moment it reports 100 % goes to "done.txt", as "accepted.txt" does.
+//   news.txt               once at 100 %, a file of that name beside it is
+//                          taken (and deleted) as soon as it appears: each line
+//                          goes out as an event "650 STATUS_CLIENT <line>",
+//                          e.g. "NOTICE CIRCUIT_NOT_ESTABLISHED REASON=DIR_ALL_UNREACHABLE"
 // Without these, once a controller has authenticated and asked for
 // STATUS_CLIENT, it reports 5, 10, 50, 75, 90 and 100 % a step apart; a
 // phase named by bootstrap_stop_at or control_close_at is reported too.
@@ -54,6 +62,7 @@
 #include <string>
 
 #include "tests/e2e/fake_tor/client_args.h"
+#include "tests/e2e/fake_tor/moments.h"
 #include "tests/e2e/fake_tor/play_file.h"
 #include "tests/e2e/fake_tor/win_owners.h"
 
@@ -77,24 +86,6 @@ inline SocksPlay socks_play(const PlayFile& file) {
   play.exitCode = static_cast<int>(file.number("exit_code", 0));
   play.spawnChild = file.number("spawn_child", 0) != 0;
   return play;
-}
-
-inline long long now_ms() {
-  LARGE_INTEGER freq, count;
-  QueryPerformanceFrequency(&freq);
-  QueryPerformanceCounter(&count);
-  return static_cast<long long>(1000.0 * static_cast<double>(count.QuadPart) / static_cast<double>(freq.QuadPart));
-}
-
-inline void record_accept() {
-  char line[64];
-  const int n = snprintf(line, sizeof line, "%lld\r\n", now_ms());
-  HANDLE f = CreateFileW(beside_self(L"accepted.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return;  // not the first
-  DWORD put = 0;
-  WriteFile(f, line, static_cast<DWORD>(n), &put, nullptr);
-  CloseHandle(f);
 }
 
 // One connection: the greeting answered, then held until the other side closes.
@@ -163,7 +154,7 @@ inline int play_socks(const SocksPlay& play, const SocksAddress& address) {
     if (select(0, &readable, nullptr, nullptr, &tick) == 1) {
       SOCKET s = accept(listener, nullptr, nullptr);
       if (s != INVALID_SOCKET) {
-        record_accept();
+        record_moment(L"accepted.txt");
         serve(s);
       }
     }

@@ -180,6 +180,9 @@ class FakeControl final : public relay::TorControl {
     w.bootstrapAbandoned = true;
   }
 
+  void watchNetwork() override { w.calls.push_back("watch network"); }
+  void stopWatchingNetwork() override { w.calls.push_back("stop watching network"); }
+
  private:
   World& w;
 };
@@ -330,10 +333,10 @@ class ControllerTest : public ::testing::Test {
 const Calls kChecks = {"find client", "find in", "check in", "relay address", "port answers?"};
 const Calls kStartSteps = {"find client", "find in", "check in", "relay address", "port answers?", "lock",
                            "launch", "save", "import in", "settle", "points at relay?", "announce", "unlock",
-                           "wait for relay", "await bootstrap", "watch client"};
+                           "wait for relay", "await bootstrap", "watch client", "watch network"};
 const Calls kSwitchBack = {"lock",     "in place?", "note back", "find out",        "check out",
                            "import out", "restore", "announce",  "unlock", "points at relay?"};
-const Calls kStopSteps = {"release client", "sweep", "find in", "relay address"};
+const Calls kStopSteps = {"stop watching network", "release client", "sweep", "find in", "relay address"};
 
 Calls join(std::initializer_list<Calls> parts) {
   Calls all;
@@ -423,7 +426,7 @@ TEST_F(ControllerTest, ARelayOnAnotherMachineIsSwitchedToButNotCalledCheckedOrOn
   controller->start();
   const Calls expected = {"find client", "find in",     "check in", "relay address",    "lock",
                           "launch",      "save",        "import in", "settle",          "points at relay?",
-                          "announce",    "unlock",      "client status", "watch client", "information box"};
+                          "announce",    "unlock",      "client status", "watch client", "watch network", "information box"};
   EXPECT_EQ(host.calls, expected);
   EXPECT_TRUE(controller->running());
   EXPECT_EQ(host.messages, std::vector<std::wstring>{L"浏览器的代理已经指向 relay.example:9050。\r"
@@ -566,7 +569,7 @@ TEST_F(ControllerTest, StopReportsWhatItCouldNotDoAfterPuttingTheSettingsBack) {
     controller->stop();
     ASSERT_EQ(host.kinds.size(), 1u);
     EXPECT_EQ(host.kinds[0], c.kind);
-    EXPECT_EQ(host.calls[1], "sweep");
+    EXPECT_EQ(host.calls[2], "sweep");
     EXPECT_NE(std::find(host.calls.begin(), host.calls.end(), "restore"), host.calls.end());
     EXPECT_FALSE(controller->running());
   }
@@ -651,8 +654,8 @@ TEST_F(ControllerTest, AStopDuringTheStartsImportWaitsForItTakesOverAndTheStartS
   host.whileImporting = [&] { controller->stop(); };
   controller->start();
   const Calls expected = join({kChecks,
-                               {"lock", "launch", "save", "import in", "abandon wait", "abandon bootstrap", "finish import", "sweep",
-                                "find in", "relay address"},
+                               {"lock", "launch", "save", "import in", "stop watching network", "abandon wait", "abandon bootstrap",
+                                "finish import", "sweep", "find in", "relay address"},
                                kSwitchBack,
                                {"information box", "release client", "unlock"}});
   EXPECT_EQ(host.calls, expected);
@@ -750,7 +753,8 @@ TEST_F(ControllerTest, AClientThatEndsWhileOnIsReportedAndTheBrowserStaysOnTheRe
   host.calls.clear();
   host.status = {false, 7};
   controller->clientEnded();
-  EXPECT_EQ(host.calls, (Calls{"client status", "release client", "points at relay?", "error box"}));
+  EXPECT_EQ(host.calls,
+            (Calls{"client status", "release client", "stop watching network", "points at relay?", "error box"}));
   EXPECT_EQ(host.runningAtReport.back(), false);
   const std::wstring& text = host.messages.back();
   EXPECT_NE(text.find(L"Tor 客户端已经退出（退出代码 7）"), std::wstring::npos);
