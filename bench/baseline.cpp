@@ -3,24 +3,31 @@
 // message can do; with QUENVAR_BENCH_SAME_WORK it also does the work the
 // program must do: tor.exe launched without a console, in.reg imported by
 // reg.exe and waited for, the box; and on its stop button a process-only
-// sweep of tor.exe, out.reg imported and waited for, the box. It also lays out
-// the usage text in the program's 宋体 face, as the program's hidden main
+// sweep of tor.exe, out.reg imported and waited for, the box; both switches
+// with the settings locked among copies, the user's values kept in the
+// registry and a note of the switch under way (baseline_settings_copy.h).
+// It also lays out the usage text in the program's 宋体 face, as the program's hidden main
 // window must at start, reads the LAN connection's own setting before the
 // switch (to put it back at the stop), has it follow in.reg's proxy and reads
-// it again to confirm, and waits for the relay's port to answer the SOCKS5
-// greeting before its box.
+// it again to confirm, waits for the relay's port to answer the SOCKS5
+// greeting and looks up who listens there, and follows Tor's bootstrap to
+// 100 % on the control port it had the client open (baseline_tor_control.h)
+// before its box.
 #ifdef QUENVAR_BENCH_SAME_WORK
 #include <winsock2.h>
 #endif
 #include <windows.h>
 #include <shellapi.h>
 #ifdef QUENVAR_BENCH_SAME_WORK
+#include <iphlpapi.h>
 #include <tlhelp32.h>
 #include <wininet.h>
 #endif
 
 #include "resources/texts.h"
 #ifdef QUENVAR_BENCH_SAME_WORK
+#include "bench/baseline_settings_copy.h"
+#include "bench/baseline_tor_control.h"
 #include "resources/usage_text.h"
 #endif
 
@@ -67,13 +74,26 @@ void run(const wchar_t* program, wchar_t* line, const wchar_t* folder, DWORD wai
   CloseHandle(info.hProcess);
 }
 
+wchar_t portFile[MAX_PATH];
+wchar_t cookieFile[MAX_PATH];
+
+// With a control port of its own, named in a file, and a cookie, as the
+// program starts it; files of an earlier run go first.
 void launchClient(HWND) {
   wchar_t path[MAX_PATH];
   besideExe(path, kClient);
   wchar_t folder[MAX_PATH];
   besideExe(folder, L"");
-  wchar_t line[MAX_PATH + 2] = L"\"";
+  besideExe(portFile, L"control-port.txt");
+  besideExe(cookieFile, L"control-auth-cookie");
+  DeleteFileW(portFile);
+  DeleteFileW(cookieFile);
+  wchar_t line[4 * MAX_PATH] = L"\"";
   lstrcatW(line, path);
+  lstrcatW(line, L"\" ControlPort auto ControlPortWriteToFile \"");
+  lstrcatW(line, portFile);
+  lstrcatW(line, L"\" CookieAuthentication 1 CookieAuthFile \"");
+  lstrcatW(line, cookieFile);
   lstrcatW(line, L"\"");
   run(path, line, folder, 0);
 }
@@ -187,6 +207,18 @@ bool greetingAnswered(u_short port) {
   return answered;
 }
 
+// The system's table of listeners with their owners, read once as the
+// program does after the greeting, IP Helper loaded for the call.
+void lookUpListeners() {
+  HMODULE library = LoadLibraryW(L"iphlpapi.dll");
+  const auto get = reinterpret_cast<decltype(&GetExtendedTcpTable)>(
+      reinterpret_cast<void*>(GetProcAddress(library, "GetExtendedTcpTable")));
+  static char table[8192];
+  DWORD size = sizeof table;
+  if (get) get(table, &size, FALSE, AF_INET, TCP_TABLE_OWNER_PID_LISTENER, 0);
+  FreeLibrary(library);
+}
+
 // Tried every 20 ms for at most 20 s, as the program does.
 void awaitRelay() {
   const u_short port = relayPort();
@@ -194,7 +226,8 @@ void awaitRelay() {
   WSADATA data;
   WSAStartup(MAKEWORD(2, 2), &data);
   for (int tries = 0; tries < 1000 && !greetingAnswered(port); ++tries) Sleep(20);
-  WSACleanup();
+  lookUpListeners();
+  baseline::followBootstrap(portFile, cookieFile);
 }
 
 void endClients() {
@@ -217,9 +250,18 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 #ifdef QUENVAR_BENCH_SAME_WORK
   if (message == WM_COMMAND && LOWORD(wParam) == kStopButtonId) {
     endClients();
-    importScript(L"out.reg");
-    userConnection.write();
-    announceSettings();
+    {
+      baseline::SettingsLock lock;
+      baseline::lookAtSetting();
+      baseline::noteSwitch(2);
+      importScript(L"out.reg");
+      baseline::putUserValuesBack();
+      userConnection.write();
+      announceSettings();
+      baseline::clearNote();
+      baseline::dropOwnKey();
+    }
+    baseline::lookAtSetting();
     MessageBoxW(hwnd, texts::kStopped, texts::kCaptionInformation, MB_OK | MB_ICONINFORMATION);
     return 0;
   }
@@ -259,10 +301,15 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
 
 #ifdef QUENVAR_BENCH_SAME_WORK
   layOutUsageText(hwnd);
-  launchClient(hwnd);
-  userConnection.read();
-  importScript(L"in.reg");
-  followProxySetting();
+  {
+    baseline::SettingsLock lock;
+    launchClient(hwnd);
+    baseline::keepUserValues();
+    userConnection.read();
+    importScript(L"in.reg");
+    followProxySetting();
+    baseline::clearNote();
+  }
   awaitRelay();
 #endif
   MessageBoxW(hwnd, kText, kCaption, MB_OK | MB_ICONINFORMATION);

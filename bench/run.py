@@ -4,9 +4,8 @@
   bench/run.py [--build DIR] [--work DIR] [--runs N] [--idle S] [--stop-reps N] [--no-build]
 
 Figures are ratios against the two baselines of bench/baseline.cpp (minimal,
-and same-work: the launch, imports, connection setting kept and confirmed, relay wait and
-sweep the program must do) measured in
-the same run, interleaved with ours so that load on the machine hits all alike. Under Wine
+and same-work: the launch, imports, connection setting kept and confirmed, relay wait,
+bootstrap followed and sweep the program must do) measured in the same run, interleaved with ours so that load on the machine hits all alike. Under Wine
 the x86_64 build runs (wine64); sizes are those of the i686 release.
 """
 
@@ -82,7 +81,7 @@ def build(a):
         mingw(arch, os.path.join(HERE, "baseline.cpp"), os.path.join(bins, f"baseline-{arch}.exe"), True,
               ("shell32", "user32"), ["QUENVAR_BENCH_LATIN"] if a.latin_baseline else [])
         mingw(arch, os.path.join(HERE, "baseline.cpp"), os.path.join(bins, f"samework-{arch}.exe"), True,
-              ("shell32", "user32", "gdi32", "ws2_32", "wininet", "advapi32"), ["QUENVAR_BENCH_SAME_WORK"] + (["QUENVAR_BENCH_LATIN"] if a.latin_baseline else []),
+              ("shell32", "user32", "gdi32", "ws2_32", "wininet", "advapi32", "bcrypt"), ["QUENVAR_BENCH_SAME_WORK"] + (["QUENVAR_BENCH_LATIN"] if a.latin_baseline else []),
               [os.path.join(ROOT, "resources", "usage_text.cpp")])
     mingw("x86_64", os.path.join(HERE, "driver.cpp"), os.path.join(bins, "driver.exe"), False)
     if not os.path.exists("/usr/include/benchmark/benchmark.h"):
@@ -270,7 +269,7 @@ class Bench:
     def startup(self):
         exes = {k: self.exe(k) for k in PROGRAMS}
         keys = ("tray", "box", "cpu", "anon", "dirty", "rss", "idle_anon", "idle_dirty", "idle_rss", "port_to_box",
-                "done_to_box")
+                "done_to_box", "port_to_box_own")
         res = {k: {m: [] for m in keys} for k in PROGRAMS}
         # One untimed start of each: the first start pays for cold caches.
         for k in PROGRAMS:
@@ -282,9 +281,11 @@ class Bench:
             # Each program first, second and third in turn.
             order = PROGRAMS[i % 3:] + PROGRAMS[:i % 3]
             for k in order:
-                # The stand-in notes when its port first answered and when it reported 100 %.
-                accepted, done = (os.path.join(os.path.dirname(exes[k]), name) for name in ("accepted.txt", "done.txt"))
-                for moment in (accepted, done):
+                # The stand-in notes when its port first answered, when its bootstrap
+                # began (events asked for) and when it reported 100 %.
+                moments = {name: os.path.join(os.path.dirname(exes[k]), f"{name}.txt")
+                           for name in ("accepted", "asked", "done")}
+                for moment in moments.values():
                     with contextlib.suppress(FileNotFoundError):
                         os.unlink(moment)
                 pid, tray, shown, launched = self.driver.call("launch", winpath(exes[k]), BOX[k])
@@ -292,12 +293,17 @@ class Bench:
                 if tray < 0 or shown < 0:
                     raise RuntimeError(f"{k}: tray {tray} box {shown}: not both seen")
                 if k == OURS:
-                    # The start's added wait: the stand-in's port first answered -> box seen.
-                    with open(accepted) as f:
-                        res[k]["port_to_box"].append(float(launched) + shown - float(f.read()))
+                    at = {}
+                    for name, path in moments.items():
+                        with open(path) as f:
+                            at[name] = float(f.read())
+                    box_at = float(launched) + shown
+                    # The start's added wait: the stand-in's port first answered -> box seen;
+                    # less the bootstrap the stand-in plays, what the program itself adds.
+                    res[k]["port_to_box"].append(box_at - at["accepted"])
+                    res[k]["port_to_box_own"].append(box_at - at["accepted"] - (at["done"] - at["asked"]))
                     # Tor's 100 % event -> box seen: what following the bootstrap adds at its end.
-                    with open(done) as f:
-                        res[k]["done_to_box"].append(float(launched) + shown - float(f.read()))
+                    res[k]["done_to_box"].append(box_at - at["done"])
                 lpid = linux_pid(EXE[k], self.cfg.prefix)
                 # CPU spent until the box is up: what wall time would be on an idle machine.
                 cpu = cpu_ticks(lpid)
@@ -465,8 +471,11 @@ def main():
     startup_row("launch -> start box (ms)", "box", SAME, 1.05)
     startup_row("launch -> start box (ms)", "box", MINIMAL, None)
     port_to_box = statistics.median(o["port_to_box"])
-    row(rows, "port first answers -> start box (ms)", f"{port_to_box:.1f}", "-", "-", "-", "<= 50.0",
-        port_to_box <= 50.0)
+    row(rows, "port first answers -> start box (ms)", f"{port_to_box:.1f}", "-", "-", "-", "with Tor's bootstrap",
+        None)
+    port_to_box_own = statistics.median(o["port_to_box_own"])
+    row(rows, "port first answers -> start box, less Tor's bootstrap (ms)", f"{port_to_box_own:.1f}", "-", "-",
+        "-", "<= 50.0", port_to_box_own <= 50.0)
     done_to_box = statistics.median(o["done_to_box"])
     row(rows, "Tor's 100 % event -> start box (ms)", f"{done_to_box:.1f}", "-", "-", "-", "<= 50.0",
         done_to_box <= 50.0)
@@ -500,15 +509,18 @@ def main():
     print(f"Quenvar benchmarks, baseline box text {'English' if a.latin_baseline else 'the start message (Chinese)'}, "
           f"{a.runs} interleaved runs each, Wine {subprocess.run([b.cfg.wine, '--version'], capture_output=True, text=True).stdout.strip()} "
           f"(x86_64 build), {os.cpu_count()} CPUs")
-    print("minimal: tray icon + box; same-work: also the usage text laid out in 宋体, tor.exe launched hidden, in.reg "
-          "imported and waited for, WinINet's LAN connection read before the switch, set and read back, the relay's port "
-          "waited for until it answers SOCKS5, and at stop a process sweep, out.reg imported and waited for, the LAN "
-          "connection put back, a box")
+    print("minimal: tray icon + box; same-work: also the usage text laid out in 宋体, tor.exe launched hidden with a "
+          "control port, in.reg imported and waited for, WinINet's LAN connection read before the switch, set and read "
+          "back, the relay's port waited for until it answers SOCKS5 and its listener looked up, Tor's bootstrap "
+          "followed on its control port to 100 % (SAFECOOKIE with CNG's HMAC), and at stop a process sweep, out.reg "
+          "imported and waited for, the LAN connection put back, a box; both switches with the settings locked among "
+          "copies, a note of the switch under way and the user's values kept in the registry")
     print("figures are medians; ratios are medians of per-run ratios of interleaved runs")
     print_table(rows)
     for k in PROGRAMS:
         print(f"start-up samples (ms) {k}: tray {fmt(start[k]['tray'])}; box {fmt(start[k]['box'])}")
     print(f"port first answers -> start box samples (ms): {fmt(o['port_to_box'])}")
+    print(f"port first answers -> start box, less Tor's bootstrap, samples (ms): {fmt(o['port_to_box_own'])}")
     print(f"Tor's 100 % event -> start box samples (ms): {fmt(o['done_to_box'])}")
     for k in (OURS, SAME):
         print(f"stop samples {k} (ended/off/box ms, clients): "

@@ -14,6 +14,10 @@ namespace {
 
 using GetTable = decltype(&::GetExtendedTcpTable);
 
+// Room for a few hundred listeners, far more than a machine has: the table
+// is read in one call, not sized first (each call costs Wine tens of ms).
+constexpr std::size_t kTableGuess = 8192;
+
 // The port of a table row: network order in the low 16 bits.
 std::uint16_t rowPort(DWORD port) { return static_cast<std::uint16_t>(((port & 0xFF) << 8) | ((port >> 8) & 0xFF)); }
 
@@ -21,7 +25,7 @@ bool readTable(GetTable get, ULONG family, std::vector<std::uint8_t>& table) {
   // The table may grow between asking its size and reading it.
   for (int tries = 0; tries < 4; ++tries) {
     DWORD size = static_cast<DWORD>(table.size());
-    const DWORD status = get(table.empty() ? nullptr : table.data(), &size, FALSE, family,
+    const DWORD status = get(table.data(), &size, FALSE, family,
                              TCP_TABLE_OWNER_PID_LISTENER, 0);
     if (status == NO_ERROR) return true;
     if (status != ERROR_INSUFFICIENT_BUFFER) return false;
@@ -37,7 +41,7 @@ bool readListeners(const RelayAddress& relay, std::vector<Listener>& listeners) 
   const auto get = win::lateBound<GetTable>(library.get(), "GetExtendedTcpTable");
   if (get == nullptr) return false;
   const bool v6 = loopbackKind(relay.host) == Loopback::V6;
-  std::vector<std::uint8_t> table;
+  std::vector<std::uint8_t> table(kTableGuess);
   if (!readTable(get, v6 ? AF_INET6 : AF_INET, table)) return false;
   listeners.clear();
   if (v6) {

@@ -138,6 +138,7 @@ class ControlPlay {
   // Begins once a controller asked for STATUS_CLIENT, one phase a step.
   void bootstrap() {
     WaitForSingleObject(shared_.asked.get(), INFINITE);
+    record_moment(L"asked.txt");
     const std::vector<Phase> phases = played_phases(play_);
     int routine = 0;
     for (const Phase& phase : phases) {
