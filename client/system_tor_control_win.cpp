@@ -131,7 +131,9 @@ BootstrapWait SystemTorControl::awaitBootstrap(const RelayAddress& relay) {
     }
     if (over()) break;
     const BootstrapStatus& latest = watch.latest();
-    if (!latest.tag.empty() && (!shown || shown->progress != latest.progress || shown->tag != latest.tag)) {
+    // At 100 % the box follows at once: no tip that calls Tor still connecting.
+    if (!latest.tag.empty() && latest.progress < kBootstrapDone &&
+        (!shown || shown->progress != latest.progress || shown->tag != latest.tag)) {
       shown = latest;
       window_.showStatus(bootstrapTip(latest));
     }

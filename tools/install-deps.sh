@@ -11,6 +11,8 @@ pkgs=(
   # The real Tor client in the end-to-end tests, only ever run in a network
   # namespace that holds nothing but loopback (tests/e2e/tor_network.py).
   tor iproute2 util-linux
+  # Its wall clock moved for one test (tests/e2e/real_tor/clock_shift.c).
+  gcc
 )
 # The 32-bit loader runs the release build itself where the kernel runs 32-bit
 # code; where it does not, qemu-user emulates every 32-bit program in a private

@@ -24,10 +24,6 @@ DIR_INFO_SHORT = "Quenvar 1.0：Tor 的网络目录信息不够用了，正在�
 class BootstrapCase(FaultCase):
     BUDGET = 120
 
-    def tips_shown(self):
-        """The texts of the tooltips on screen: the tray icon's tip once the pointer rests on it."""
-        return [w["text"] for w in self.windows(cls="tooltips_class32", visible=True)]
-
     def assertUndone(self, app, box):
         self.assertEqual(box["lines"][0], NOT_STARTED)
         self.wait_no_tor()
@@ -72,20 +68,12 @@ class Progress(BootstrapCase, UiCase):
 
 
 class WhileOn(BootstrapCase, UiCase):
-    def tip_now(self):
-        """The tray icon's tip as it shows when the pointer comes to rest on
-        the icon afresh (a tip left standing goes after a few seconds)."""
-        x, y = self.tray_point()
-        self.s.xdotool("mousemove", x, y - 120)
-        time.sleep(0.2)
-        self.hover((x, y))
-        tips = wait_until(self.tips_shown, 5, interval=0.1, what="the tray icon's tip")
-        return tips[-1]
-
     def tell(self, app, *lines):
         """Tor's news of its network, sent by the stand-in as events."""
-        with open(os.path.join(app.folder, "news.txt"), "w") as f:
+        news = os.path.join(app.folder, "news.txt")
+        with open(news + ".tmp", "w") as f:
             f.write("".join(line + "\n" for line in lines))
+        os.replace(news + ".tmp", news)
         wait_until(lambda: not os.path.exists(os.path.join(app.folder, "news.txt")), 10, what="the news taken")
 
     def test_a_lost_network_is_in_the_tip_until_tor_is_back_without_a_box(self):

@@ -2,7 +2,9 @@
 Windows face (real_tor/face_win.cpp, named tor.exe), on a private Tor
 network on loopback, reached by a real Chromium through the proxy setting
 the program put in place; the tray tip while Tor connects, a network that
-refuses every connection, a bridge as the only way in. Runs only inside a
+refuses every connection, a bridge as the only way in, and a wake from
+sleep (the client's wall clock moved, real_tor/clock_shift.c) where the bridge is gone,
+in the tip until Tor is back. Runs only inside a
 network namespace that holds loopback alone (harness.py --loopback-only);
 the network comes up once for the whole module."""
 
@@ -51,6 +53,11 @@ PHASE_WORDS = [
     (95, 95, "正在建立 Tor 线路"),
 ]
 TOOLTIP_CLASS = "tooltips_class32"
+CAPTION = "Quenvar 1.0"
+CLOCK_JUMPED_TIP = ("Quenvar 1.0：Tor 与网络的连接断了（电脑的时钟跳变了，例如刚从睡眠中醒来），正在重新连接；"
+                    "网页暂时打不开")
+# Longer than Tor's bound for a clock jump (100 s between its once-a-second checks).
+SLEEP_S = 200
 TIP_NUDGE = 2.0  # seconds between moves of the pointer resting on the icon
 BOOTSTRAPPED = "Bootstrapped 100% (done)"
 network = None
@@ -90,6 +97,29 @@ class RealTorCase(UiCase):
         with open(os.path.join(folder, "real-tor.txt"), "w") as f:
             f.write(f"tor={TOR}\n")
         return os.path.join(folder, "tor.exe")
+
+    def move_clock_of_client(self, folder):
+        """The face starts the Linux tor with real_tor/clock_shift.c preloaded:
+        its wall clock movable, its monotonic clock left alone; returns what
+        moves the wall clock that many seconds ahead."""
+        shift = os.path.join(folder, "clock-shift")
+        with open(shift, "w") as f:
+            f.write("0\n")
+        library = os.path.join(folder, "clock_shift.so")
+        subprocess.run(["gcc", "-shared", "-fPIC", "-O2", "-o", library,
+                        os.path.join(HERE, "real_tor", "clock_shift.c"), "-ldl"], check=True)
+        wrapper = os.path.join(folder, "tor-clock-shift.sh")
+        with open(wrapper, "w") as f:
+            f.write(f"#!/bin/sh\nLD_PRELOAD={library} CLOCK_SHIFT_FILE={shift} exec {TOR} \"$@\"\n")
+        os.chmod(wrapper, 0o755)
+        with open(os.path.join(folder, "real-tor.txt"), "w") as f:
+            f.write(f"tor={wrapper}\n")
+
+        def move(seconds):
+            with open(shift + ".new", "w") as f:
+                f.write(f"{seconds}\n")
+            os.replace(shift + ".new", shift)
+        return move
 
     def prepare_real_tor_folder(self, sub="app", network_lines=None):
         """The program's folder with the face as tor.exe and a user's torrc
@@ -333,6 +363,39 @@ class BridgeOnly(RealTorCase):
                    in network.exit_log_since(exit_log_at), 10, what="the exit's stream")
 
         self.dismiss(app, box)
+        self.exit_program(app, folder)
+
+    def test_a_wake_from_sleep_without_the_bridge_is_in_the_tip_until_tor_is_back(self):
+        # The machine wakes from sleep where the bridge is gone: the client's
+        # clock jumps ahead of its monotonic one, Tor says its circuits no
+        # longer work, and the tip says so until Tor has one again.
+        folder = self.prepare_real_tor_folder(network_lines=network.bridge_client_lines())
+        clock = self.move_clock_of_client(folder)
+        app = self.start_program(folder)
+        self.dismiss(app, self.wait_box(app, STARTED, timeout=60))
+        self.assertEqual(self.tip_now(), CAPTION)
+
+        def page():
+            try:
+                return socks5_get(self.s.socks_port, WEB_NAME, network.web.port, timeout=5)
+            except OSError:
+                return None
+        network.end_bridge()
+        try:
+            clock(SLEEP_S)
+            wait_until(lambda: self.tip_now() == CLOCK_JUMPED_TIP, 30, interval=1, what="the wake in the tip")
+            self.assertIn("Your system clock just jumped", self.notice_log(folder))
+            self.screenshot("real_tor_tip_after_sleep.png")
+            page()
+            self.assertEqual(self.tip_now(), CLOCK_JUMPED_TIP, "no circuit without the bridge")
+            self.assertEqual(self.read_boxes(app), [], "no box while the user browses")
+            self.assertRelayOn()
+        finally:
+            network.restart_bridge()
+        # A page asked for has Tor try its bridge again: a circuit, and the tip is the program's again.
+        self.assertIn(PAGE_MARK, wait_until(page, 120, interval=2, what="a page through the bridge back"))
+        wait_until(lambda: self.tip_now() == CAPTION, 30, interval=1, what="the program's own tip once Tor is back")
+        self.assertEqual(self.read_boxes(app), [])
         self.exit_program(app, folder)
 
 

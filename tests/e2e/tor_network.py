@@ -179,6 +179,7 @@ class TorNetwork:
     def __init__(self, root):
         self.root = root
         self.procs = []
+        self.torrcs = {}
         self.dir_authorities = []
         self.web = None
 
@@ -223,7 +224,25 @@ class TorNetwork:
             proc = subprocess.Popen([TOR, "-f", torrc, "--defaults-torrc", "/dev/null"],
                                     stdin=subprocess.DEVNULL, stdout=log, stderr=log)
         self.procs.append(proc)
+        self.torrcs[proc.pid] = (name, torrc)
         return proc
+
+    def _proc_named(self, name):
+        return next(p for p in self.procs if self.torrcs[p.pid][0] == name and p.poll() is None)
+
+    def end_bridge(self):
+        """Ends the bridge (the first authority) at once, as a bridge that is
+        blocked or goes down: its connections drop, new ones are refused. The
+        other two authorities keep the consensus."""
+        proc = self._proc_named("auth0")
+        proc.kill()
+        proc.wait()
+        self.procs.remove(proc)
+
+    def restart_bridge(self):
+        """The bridge back, with its keys and data."""
+        torrc = next(t for name, t in self.torrcs.values() if name == "auth0")
+        self._start_tor(torrc, "auth0")
 
     def start(self):
         """Brings the network up and returns once a page came through it."""

@@ -174,6 +174,19 @@ class UiCase(SpineCase):
         self.s.xdotool("mousemove", *point)
         time.sleep(0.4)
 
+    def tips_shown(self):
+        """The texts of the tooltips on screen: the tray icon's tip once the pointer rests on it."""
+        return [w["text"] for w in self.windows(cls="tooltips_class32", visible=True)]
+
+    def tip_now(self):
+        """The tray icon's tip as it shows when the pointer comes to rest on
+        the icon afresh (a tip left standing goes after a few seconds)."""
+        x, y = self.tray_point()
+        self.s.xdotool("mousemove", x, y - 120)
+        time.sleep(0.2)
+        self.hover((x, y))
+        return wait_until(self.tips_shown, 5, interval=0.1, what="the tray icon's tip")[-1]
+
     def open_tray_menu(self, app, dx=0, dy=0):
         """A real right press (and release) on the tray icon; returns the menu.
         Here the menu is only the way to an item: Wine's tray icon still drops

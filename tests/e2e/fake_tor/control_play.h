@@ -70,26 +70,9 @@ inline constexpr DWORD kNewsLookMs = 50;
 // there is no such file.
 inline std::vector<std::string> take_news() {
   const std::wstring path = beside_self(L"news.txt");
-  std::vector<std::string> lines;
-  std::string all;
-  {
-    const UniqueHandle file(
-        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return lines;
-    char chunk[1024];
-    DWORD got = 0;
-    while (ReadFile(file.get(), chunk, sizeof chunk, &got, nullptr) && got > 0) all.append(chunk, got);
-  }
+  std::vector<std::string> lines = file_lines(path).value_or(std::vector<std::string>{});
   DeleteFileW(path.c_str());
-  size_t at = 0;
-  while (at < all.size()) {
-    size_t end = all.find('\n', at);
-    if (end == std::string::npos) end = all.size();
-    std::string line = all.substr(at, end - at);
-    at = end + 1;
-    while (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) lines.push_back(line);
-  }
+  std::erase(lines, std::string());
   return lines;
 }
 
