@@ -14,6 +14,9 @@ namespace {
 constexpr UINT kIconId = 1;
 constexpr UINT kCallbackMessage = window_messages::kTrayCallback;
 constexpr UINT_PTR kRetryAddTimer = timer_ids::kTrayAddRetry;
+// With NOTIFYICON_VERSION_4 the shell shows the standard tip only when asked
+// to, with every add and change of it.
+constexpr UINT kTipFlags = NIF_TIP | NIF_SHOWTIP;
 
 UINT taskbarCreatedMessage() {
   static const UINT message = RegisterWindowMessageW(window_messages::kTaskbarCreated);
@@ -64,7 +67,7 @@ NOTIFYICONDATAW TrayIcon::iconData(UINT flags) const {
 
 void TrayIcon::addIcon() {
   if (hwnd() == nullptr) return;
-  NOTIFYICONDATAW data = iconData(NIF_MESSAGE | NIF_ICON | NIF_TIP);
+  NOTIFYICONDATAW data = iconData(NIF_MESSAGE | NIF_ICON | kTipFlags);
   // An add refused because the icon is still there leaves it ours to delete.
   added_ = Shell_NotifyIconW(NIM_ADD, &data) != FALSE || Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
   if (!added_) {
@@ -81,7 +84,7 @@ void TrayIcon::addIcon() {
 
 void TrayIcon::updateTip() {
   if (!added_) return;
-  NOTIFYICONDATAW data = iconData(NIF_TIP);
+  NOTIFYICONDATAW data = iconData(kTipFlags);
   Shell_NotifyIconW(NIM_MODIFY, &data);
 }
 
