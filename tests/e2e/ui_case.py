@@ -191,8 +191,8 @@ class UiCase(SpineCase):
         """A real right press (and release) on the tray icon; returns the menu.
         Here the menu is only the way to an item: Wine's tray icon still drops
         a press now and then after the rest (rarely; also while a box is open),
-        so a second press follows one that opened nothing. The tests of the
-        press itself press on their own."""
+        so a second press follows one that opened nothing, or a menu that did
+        not stay. The tests of the press itself press on their own."""
         point = self.tray_point(dx, dy)
         for attempt in range(2):
             self.hover(point)
@@ -200,11 +200,10 @@ class UiCase(SpineCase):
             self.release(3)
             try:
                 wait_until(lambda: self.menus(app), 3, interval=0.1, what="a menu")
-                break
+                return self.wait_menu(app), point
             except AssertionError:
                 if attempt:
                     raise
-        return self.wait_menu(app), point
 
     def choose(self, menu, caption):
         """A real left click on the item with caption."""
