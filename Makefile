@@ -2,6 +2,10 @@
 # then builds what it needs.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# How the release exe runs end to end: auto, native, emulated or none
+# (cmake/Native.cmake); `make test RELEASE_E2E=emulated` takes the emulated
+# path even where the kernel runs 32-bit code.
+RELEASE_E2E ?= auto
 
 .PHONY: all deps build dist test run clean bench
 
@@ -10,17 +14,18 @@ all: build
 deps:
 	@bash tools/install-deps.sh
 
-$(BUILD)/CMakeCache.txt: | deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
-
-build: deps $(BUILD)/CMakeCache.txt
+build: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENVAR_RELEASE_E2E=$(RELEASE_E2E)
 	cmake --build $(BUILD) -j $(JOBS)
 
 dist: build
 	@echo "release folder: dist/quenvar"
 
+# The path taken is said first and last, so that a green run on one kind of
+# machine is not taken for the other.
 test: build
-	cd $(BUILD) && ctest --output-on-failure --timeout 300
+	@cat $(BUILD)/release-e2e.txt
+	@cd $(BUILD) && ctest --output-on-failure --timeout 300; rc=$$?; cat release-e2e.txt; exit $$rc
 
 run: build
 	@bash tools/run.sh $(BUILD)

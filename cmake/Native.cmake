@@ -57,23 +57,57 @@ add_custom_command(TARGET dist POST_BUILD
   VERBATIM)
 quenvar_layout(e2e_app x86_64 ${CMAKE_BINARY_DIR}/e2e-app-x86_64/quenvar)
 
-# End-to-end tests run the build that this machine can execute.
+# How the release exe (i686) runs end to end:
+#   native    under Wine's own 32-bit loader: the e2e.* suites are the release's
+#   emulated  every 32-bit program under qemu-user (harness.py --i386): e2e.*
+#             run the x86_64 build under wine64, e2e32.* a selection on the release
+#   none      not at all: e2e.* run the x86_64 build
+#   auto      native where the kernel runs 32-bit code, else emulated
+set(QUENVAR_RELEASE_E2E auto CACHE STRING "How the release exe runs end to end: auto, native, emulated or none")
+set_property(CACHE QUENVAR_RELEASE_E2E PROPERTY STRINGS auto native emulated none)
 execute_process(COMMAND /usr/lib/wine/wine --version RESULT_VARIABLE wine32_result OUTPUT_QUIET ERROR_QUIET)
-if(wine32_result EQUAL 0)
+set(release_e2e ${QUENVAR_RELEASE_E2E})
+if(release_e2e STREQUAL "auto")
+  if(wine32_result EQUAL 0)
+    set(release_e2e native)
+  else()
+    set(release_e2e emulated)
+  endif()
+elseif(release_e2e STREQUAL "native" AND NOT wine32_result EQUAL 0)
+  message(FATAL_ERROR "QUENVAR_RELEASE_E2E=native, but this kernel runs no 32-bit code "
+                      "(/usr/lib/wine/wine fails); take auto or emulated")
+elseif(NOT release_e2e MATCHES "^(native|emulated|none)$")
+  message(FATAL_ERROR "QUENVAR_RELEASE_E2E is auto, native, emulated or none, not ${release_e2e}")
+endif()
+
+if(release_e2e STREQUAL "native")
   set(QUENVAR_E2E_APP_DIR ${CMAKE_SOURCE_DIR}/dist/quenvar)
   set(QUENVAR_E2E_TOOLS_DIR ${CMAKE_BINARY_DIR}/win-i686)
   set(QUENVAR_E2E_WINE /usr/lib/wine/wine)
+  set(e2e_path "native: e2e.* run the release exe (i686) under Wine's own 32-bit loader")
 else()
   set(QUENVAR_E2E_APP_DIR ${CMAKE_BINARY_DIR}/e2e-app-x86_64/quenvar)
   set(QUENVAR_E2E_TOOLS_DIR ${CMAKE_BINARY_DIR}/win-x86_64)
   set(QUENVAR_E2E_WINE /usr/lib/wine/wine64)
-  # The release folder itself still runs, every 32-bit program under qemu-user
-  # (harness.py --i386), with 32-bit test doubles and a native probe to look.
+  set(e2e_path "none: e2e.* run the x86_64 build under wine64; the release exe is not run end to end")
+endif()
+if(release_e2e STREQUAL "emulated")
+  # The release folder itself, every 32-bit program under qemu-user, with
+  # the host's own probe and stand-in clients run natively beside it.
   set(QUENVAR_E2E32_APP_DIR ${CMAKE_SOURCE_DIR}/dist/quenvar)
   set(QUENVAR_E2E32_TOOLS_DIR ${CMAKE_BINARY_DIR}/win-i686)
   set(QUENVAR_E2E32_NATIVE_TOOLS_DIR ${CMAKE_BINARY_DIR}/win-x86_64)
   set(QUENVAR_E2E32_WORK ${CMAKE_BINARY_DIR}/e2e32)
+  string(CONCAT e2e_path "emulated: e2e.* run the x86_64 build under wine64; e2e32.* run the release "
+         "exe (i686) under qemu-user, beside natively run Wine services, probe and 64-bit stand-in clients")
 endif()
+if(wine32_result EQUAL 0)
+  string(APPEND e2e_path " (this kernel runs 32-bit code)")
+else()
+  string(APPEND e2e_path " (this kernel runs no 32-bit code)")
+endif()
+message(STATUS "release end to end: ${e2e_path}")
+file(WRITE ${CMAKE_BINARY_DIR}/release-e2e.txt "release end to end: ${e2e_path}\n")
 set(QUENVAR_E2E_WORK ${CMAKE_BINARY_DIR}/e2e)
 if(EXISTS ${CMAKE_SOURCE_DIR}/tests/e2e/CMakeLists.txt)
   add_subdirectory(tests/e2e)

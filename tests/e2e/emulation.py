@@ -83,9 +83,12 @@ def ensure_emulated_loader(cfg):
 
 
 def exec_i386(args):
-    """Replaces this process with "python3 ARGS", run where i386 programs run."""
+    """Replaces this process with "python3 ARGS", run where i386 programs run:
+    natively where the kernel runs them, unless QUENVAR_E2E_EMULATE=1 asks
+    for the emulated path anyway."""
     command = [sys.executable, "-B"] + args
-    if loader_runs(SYSTEM_WINE32) and not i386_emulated():
+    forced = os.environ.get("QUENVAR_E2E_EMULATE") == "1"
+    if i386_emulated() or (not forced and loader_runs(SYSTEM_WINE32)):
         os.execv(sys.executable, command)
     qemu = shutil.which(QEMU_I386)
     if not qemu:

@@ -11,15 +11,17 @@ Configuration comes from the environment (CTest sets it):
                          architecture: the harness looks through it where
                          32-bit programs are emulated (optional)
   QUENVAR_E2E_TIME_SCALE factor on every time limit of the harness (default 1)
+  QUENVAR_E2E_EMULATE    1: --i386 emulates even where the kernel runs 32-bit code
 
 Command line:
   harness.py --list MODULE     print the test ids of MODULE, one a line
   harness.py --prepare         create the shared Wine prefix if it is missing
   harness.py --cleanup         end what a killed run left running in the prefix
   harness.py --i386 ARGS...    run "python3 ARGS..." where 32-bit programs run:
-                               directly where the kernel runs them, else in a
-                               private user namespace whose binfmt_misc hands
-                               every i386 ELF to qemu-i386-static
+                               directly where the kernel runs them (unless
+                               QUENVAR_E2E_EMULATE=1), else in a private user
+                               namespace whose binfmt_misc hands every i386
+                               ELF to qemu-i386-static
   harness.py --loopback-only ARGS...  run "python3 ARGS..." in a network
                                namespace that holds loopback alone (the real
                                Tor client's suites; tor_network.py refuses to

@@ -120,10 +120,12 @@ class Session:
 
     # -- starting things -----------------------------------------------------
 
-    def prepare_folder(self, sub="app", exe="quenvar.exe", with_tor=True, drop=(), port=None, socks=None):
+    def prepare_folder(self, sub="app", exe="quenvar.exe", with_tor=True, drop=(), port=None, socks=None,
+                       client=None):
         """A fresh copy of the program's folder; drop names files to leave out.
         Its in.reg names the test's relay port (or port), and its relay double
-        answers there, as socks (open_after_ms=..., say) asks."""
+        (client, by default the configured stand-in) answers there, as socks
+        (open_after_ms=..., say) asks."""
         folder = os.path.join(self.log_dir, sub)
         shutil.rmtree(folder, ignore_errors=True)
         os.makedirs(folder)
@@ -137,7 +139,7 @@ class Session:
             text, utf16 = read_script(path)
             write_script(path, text.replace(SHIPPED_RELAY, f"127.0.0.1:{port}"), utf16)
         if with_tor and "tor.exe" not in drop:
-            shutil.copy2(self.cfg.tor_exe, os.path.join(folder, "tor.exe"))
+            shutil.copy2(client or self.cfg.tor_exe, os.path.join(folder, "tor.exe"))
             write_socks_play(folder, port, **(socks or {}))
         return folder
 

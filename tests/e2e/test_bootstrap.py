@@ -14,6 +14,7 @@ from constants import NOT_STARTED, RESTORED, START, STARTED, STOP, STOPPED
 from relay_port import write_socks_play
 from session import wait_until
 from ui_case import UiCase
+from wine_config import PE_I386, pe_machine
 
 CONNECTING = "正在连接 Tor 网络"
 CAPTION = "Quenvar 1.0"
@@ -130,6 +131,22 @@ class NoControl(BootstrapCase):
         self.assertLess(time.monotonic() - begun, 10, "a moment for the port file, no more")
         self.assertRelayOn()
         self.dismiss(app, box)
+        self.close_main(app)
+        self.finish(app)
+
+    def test_a_32_bit_client_beside_the_release_is_started_watched_and_ended(self):
+        # Tor's 32-bit bundle on a 32-bit Windows. Its stand-in plays SOCKS on
+        # its one thread, so it runs where 32-bit programs are emulated too.
+        if self.cfg.client32_exe is None:
+            self.skipTest("the program here is the 64-bit build: no 32-bit client runs beside it")
+        self.assertEqual(pe_machine(self.cfg.client32_exe), PE_I386)
+        app = self.launch(client=self.cfg.client32_exe, socks={"control_never": 1})
+        self.dismiss(app, self.wait_box(app, STARTED, timeout=30))
+        self.assertRelayOn()
+        self.assertEqual(len(self.tor_processes()), 1)
+        self.answer(app, STOP, STOPPED)
+        self.wait_no_tor()
+        self.assertEqual(self.proxy_settings(), FRESH)
         self.close_main(app)
         self.finish(app)
 

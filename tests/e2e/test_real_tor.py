@@ -86,11 +86,9 @@ class RealTorCase(UiCase):
     BUDGET = 150
 
     def face_exe(self):
-        """The face of the program's architecture; where 32-bit programs are
-        emulated, the native one, as the harness's own probe is."""
-        native = os.environ.get("QUENVAR_E2E_NATIVE_TOOLS_DIR")
-        tools = native if self.cfg.emulated and native else self.cfg.tools_dir
-        return os.path.join(tools, "real-tor", "tor.exe")
+        """The face of the stand-in clients' architecture (the native one
+        where 32-bit programs are emulated)."""
+        return os.path.join(self.cfg.client_tools_dir, "real-tor", "tor.exe")
 
     def place_face(self, folder):
         shutil.copy2(self.face_exe(), os.path.join(folder, "tor.exe"))

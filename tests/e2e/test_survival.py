@@ -76,6 +76,16 @@ class SurvivalCase(TrustCase):
     def wait_import_begun(self):
         wait_until(self.importing, 15, interval=0.02, what="an import to begin")
 
+    def wait_mid_import(self, values):
+        """Waits until values, which the script sets before its bulk, have
+        landed while the tool still imports the rest: a kill then cuts the
+        import itself short. (A kill at the very start of Wine's reg.exe can
+        leave it asleep for good under qemu: it never brings up its console.)"""
+        def mid_import():
+            settings = self.proxy_settings()
+            return self.importing() and all(settings.get(k) == v for k, v in values.items())
+        wait_until(mid_import, 15, interval=0.02, what="the script's own values to land mid-import")
+
     def wait_import_done(self):
         wait_until(lambda: not self.importing(), 60, interval=0.1, what="the import to end")
 
@@ -203,7 +213,7 @@ class CrashAndRestart(SurvivalCase):
                    self.bulk_script({"ProxyEnable": 1, "ProxyServer": self.s.proxy_server}))
         first = self.s.start_app(folder)
         first.pid = wait_until(lambda: self._pid_of(first), 20, what="the first run")
-        self.wait_import_begun()
+        self.wait_mid_import({"ProxyEnable": 1, "ProxyServer": self.s.proxy_server})
         self.kill(first)
         self.wait_import_done()
         self.assertRelayOn()
@@ -217,7 +227,7 @@ class CrashAndRestart(SurvivalCase):
         first = self.start_and_confirm(sub="first")
         self.write(os.path.join(first.folder, "out.reg"), self.bulk_script({"ProxyEnable": 0}))
         self.click(first, STOP)
-        self.wait_import_begun()
+        self.wait_mid_import({"ProxyEnable": 0})
         self.kill(first)
         self.wait_import_done()
 

@@ -129,7 +129,7 @@ class ClientAsProgram(TrustCase):
     BUDGET = 150
 
     def tool(self, name):
-        return os.path.join(self.cfg.tools_dir, name)
+        return os.path.join(self.cfg.client_tools_dir, name)
 
     def test_client_starts_in_its_own_folder_wherever_it_is(self):
         cases = [("beside, folder named like a variable", "%TEMP%", ""),

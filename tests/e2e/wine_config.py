@@ -87,13 +87,26 @@ class Config:
         # a relay client; the harness itself looks through a native one where
         # emulation would slow every look.
         self.probe_exe = os.path.join(self.tools_dir, "probe.exe")
-        self.tor_exe = os.path.join(self.tools_dir, "tor.exe")
         self.watch_probe_exe = self.probe_exe
-        native_tools = os.environ.get("QUENVAR_E2E_NATIVE_TOOLS_DIR")
-        if self.emulated and native_tools:
-            self.watch_probe_exe = os.path.join(os.path.abspath(native_tools), "probe.exe")
-        for f in (self.probe_exe, self.tor_exe, self.watch_probe_exe):
-            if not os.path.exists(f):
+        # The stand-in clients serve their ports from threads of their own,
+        # and qemu cannot run a 32-bit Wine program's threads at once: where
+        # the program is emulated they are the native ones, a 64-bit client
+        # beside a 32-bit program as on a 64-bit Windows. The 32-bit stand-in
+        # stays for what needs no thread (client32_exe).
+        self.client_tools_dir = self.tools_dir
+        self.client32_exe = None
+        if machine == PE_I386:
+            self.client32_exe = os.path.join(self.tools_dir, "tor.exe")
+        if self.emulated:
+            native_tools = os.environ.get("QUENVAR_E2E_NATIVE_TOOLS_DIR")
+            if not native_tools:
+                raise HarnessError("QUENVAR_E2E_NATIVE_TOOLS_DIR is not set: emulated runs need "
+                                   "the host's own probe and stand-in clients")
+            self.client_tools_dir = os.path.abspath(native_tools)
+            self.watch_probe_exe = os.path.join(self.client_tools_dir, "probe.exe")
+        self.tor_exe = os.path.join(self.client_tools_dir, "tor.exe")
+        for f in (self.probe_exe, self.tor_exe, self.watch_probe_exe, self.client32_exe):
+            if f and not os.path.exists(f):
                 raise HarnessError(f"missing {f}")
 
 
