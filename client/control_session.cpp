@@ -1,5 +1,6 @@
 #include "client/control_session.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -69,14 +70,24 @@ bool socksListenersName(const ControlReply& reply, const RelayAddress& relay) {
 }
 
 std::string ControlSession::start() {
-  stage_ = Stage::AskingInfo;
-  return std::string(commands::kProtocolInfo);
+  owed_.clear();
+  return ask(Stage::AskingInfo, commands::kProtocolInfo);
+}
+
+std::string ControlSession::ask(Stage step, std::string_view command) {
+  stage_ = step;
+  owed_.push_back(Question::Step);
+  return std::string(command);
 }
 
 std::string ControlSession::askListeners(const RelayAddress& relay) {
   relay_ = relay;
-  stage_ = Stage::AskingListeners;
+  owed_.push_back(Question::Listeners);
   return std::string(commands::kAskSocksListeners);
+}
+
+bool ControlSession::listenersOwed() const {
+  return std::find(owed_.begin(), owed_.end(), Question::Listeners) != owed_.end();
 }
 
 std::string ControlSession::fail() {
@@ -86,17 +97,23 @@ std::string ControlSession::fail() {
 
 std::string ControlSession::replied(const ControlReply& reply, std::optional<BootstrapStatus>& status) {
   status.reset();
+  // A reply to nothing asked is not Tor's way: the talk is over.
+  if (owed_.empty()) return fail();
+  const Question question = owed_.front();
+  owed_.erase(owed_.begin());
+  if (question == Question::Listeners) {
+    listensAtRelay_ = socksListenersName(reply, relay_);
+    return {};
+  }
   switch (stage_) {
     case Stage::AskingInfo: {
       const std::optional<ProtocolInfo> info = readProtocolInfo(reply);
       if (!info) return fail();
       switch (chooseAuthMethod(*info)) {
         case AuthMethod::SafeCookie:
-          stage_ = Stage::Challenging;
-          return exchange_.challengeCommand();
+          return ask(Stage::Challenging, exchange_.challengeCommand());
         case AuthMethod::Cookie:
-          stage_ = Stage::Authenticating;
-          return cookieAuthenticateCommand(cookie_);
+          return ask(Stage::Authenticating, cookieAuthenticateCommand(cookie_));
         default:
           return fail();
       }
@@ -104,28 +121,20 @@ std::string ControlSession::replied(const ControlReply& reply, std::optional<Boo
     case Stage::Challenging: {
       const SafeCookieExchange::Answer answer = exchange_.answer(reply, hmac_);
       if (answer.verdict != SafeCookieExchange::Verdict::Answered) return fail();
-      stage_ = Stage::Authenticating;
-      return answer.command;
+      return ask(Stage::Authenticating, answer.command);
     }
     case Stage::Authenticating:
       if (!reply.ok()) return fail();
-      stage_ = Stage::AskingEvents;
-      return std::string(commands::kWatchClientStatus);
+      return ask(Stage::AskingEvents, commands::kWatchClientStatus);
     case Stage::AskingEvents:
       if (!reply.ok()) return fail();
-      stage_ = Stage::AskingPhase;
-      return std::string(commands::kAskBootstrapPhase);
+      return ask(Stage::AskingPhase, commands::kAskBootstrapPhase);
     case Stage::AskingPhase:
       status = bootstrapOfPhaseReply(reply);
       if (!status) return fail();
       stage_ = Stage::Following;
       return {};
-    case Stage::AskingListeners:
-      listensAtRelay_ = socksListenersName(reply, relay_);
-      stage_ = Stage::Listed;
-      return {};
     case Stage::Following:
-    case Stage::Listed:
     case Stage::Failed:
     default:
       return {};

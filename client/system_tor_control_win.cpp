@@ -94,8 +94,7 @@ BootstrapWait SystemTorControl::awaitBootstrap(const RelayAddress& relay) {
         listenersDue = now + kListenersWaitMs;
         channel_->connection.send(channel_->talk->askListeners(relay));
       }
-      return channel_->talk->stage() != ControlSession::Stage::AskingListeners || !channel_->connection.open() ||
-             now >= *listenersDue;
+      return !channel_->talk->listenersOwed() || !channel_->connection.open() || now >= *listenersDue;
     };
     watch.tick(now);
     if (over()) break;

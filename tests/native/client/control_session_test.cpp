@@ -135,13 +135,117 @@ TEST(ControlSession, OnceDoneTorsOwnWordOnWhereItListensMustNameTheRelay) {
     test_crypto::TestHmac hmac;
     ControlSession session(kCookie, kClientNonce, hmac);
     EXPECT_EQ(session.askListeners(relay), "GETINFO net/listeners/socks\r\n");
+    EXPECT_TRUE(session.listenersOwed());
     std::optional<relay::BootstrapStatus> status;
     EXPECT_EQ(session.replied(replyOf(c.reply), status), "");
-    EXPECT_EQ(session.stage(), Stage::Listed);
+    EXPECT_FALSE(session.listenersOwed());
     EXPECT_EQ(session.listensAtRelay(), c.names);
   }
   EXPECT_TRUE(relay::socksListenersName(replyOf("250-net/listeners/socks=\"[::1]:9150\"\r\n250 OK\r\n"),
                                         relay::RelayAddress{L"::1", 9150}));
+}
+
+}  // namespace
+
+namespace {
+
+// Tor's side of a whole talk as one byte stream, fed in chunks of every size
+// and driven as the start's wait drives the session: replies to the session,
+// and once an event says 100 %, the listeners asked at once; Tor's answer to
+// that (`answer`) follows in the stream from then on.
+struct Pumped {
+  std::vector<std::string> sent;
+  std::vector<int> phases;  // progress the phase answer carried
+  bool listenersOwed = true;
+  bool listensAtRelay = false;
+  Stage stage = Stage::AskingInfo;
+};
+
+Pumped pump(const std::string& stream, const std::string& answer, std::size_t chunk) {
+  const relay::RelayAddress relay{L"127.0.0.1", 9050};
+  test_crypto::TestHmac hmac;
+  ControlSession session(kCookie, kClientNonce, hmac);
+  relay::ReplyReader reader;
+  Pumped out;
+  out.sent.push_back(session.start());
+  bool asked = false;
+  std::string pending = stream;
+  for (std::size_t at = 0; at < pending.size();) {
+    const std::string piece = pending.substr(at, chunk);
+    at += piece.size();
+    EXPECT_TRUE(reader.feed(piece));
+    for (const ControlReply& reply : reader.takeReplies()) {
+      std::optional<relay::BootstrapStatus> status;
+      const std::string next = session.replied(reply, status);
+      if (!next.empty()) out.sent.push_back(next);
+      if (status) out.phases.push_back(status->progress);
+    }
+    for (const ControlReply& event : reader.takeEvents()) {
+      const std::optional<relay::BootstrapStatus> status = relay::bootstrapOfEvent(event);
+      if (status && status->progress == 100 && !asked) {
+        asked = true;
+        out.sent.push_back(session.askListeners(relay));
+        pending += answer;
+      }
+    }
+  }
+  out.listenersOwed = session.listenersOwed();
+  out.listensAtRelay = session.listensAtRelay();
+  out.stage = session.stage();
+  return out;
+}
+
+TEST(ControlSession, EachAnswerGoesToItsOwnQuestionWhateverEventsComeBetweenAndWhereverTheBytesSplit) {
+  const std::string done =
+      "650 STATUS_CLIENT NOTICE BOOTSTRAP PROGRESS=100 TAG=done SUMMARY=\"Done\"\r\n";
+  const std::string early = "650 STATUS_CLIENT NOTICE BOOTSTRAP PROGRESS=50 TAG=loading_descriptors "
+                            "SUMMARY=\"Loading relay descriptors\"\r\n";
+  const std::string other = "650 STATUS_CLIENT NOTICE CIRCUIT_ESTABLISHED\r\n";
+  const std::string phaseDone =
+      "250-status/bootstrap-phase=NOTICE BOOTSTRAP PROGRESS=100 TAG=done SUMMARY=\"Done\"\r\n250 OK\r\n";
+  const std::string listeners = "250-net/listeners/socks=\"127.0.0.1:9050\"\r\n250 OK\r\n";
+  const std::string talk = protocolInfo("COOKIE,SAFECOOKIE") + kChallenge + kOk + kOk;
+  const struct {
+    const char* what;
+    std::string stream;  // up to the listeners' answer, which follows once asked
+    std::string answer;
+    std::vector<int> phases;
+  } cases[] = {
+      // A warm restart: Tor is done before it answers where it stands.
+      {"100 % before the phase answer", talk + done + phaseDone, listeners, {100}},
+      {"100 % before the phase answer, events between", talk + early + done + other + phaseDone + other,
+       listeners + other, {100}},
+      {"the phase answer first, then 100 %", talk + kPhase + early + done, listeners, {45}},
+      {"events before every answer", early + protocolInfo("COOKIE,SAFECOOKIE") + early + kChallenge + early + kOk + early +
+                                         kOk + done + kPhase,
+       other + listeners, {45}},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t chunk : {std::size_t{4096}, std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{64}}) {
+      SCOPED_TRACE(std::string(c.what) + ", chunks of " + std::to_string(chunk));
+      const Pumped out = pump(c.stream, c.answer, chunk);
+      EXPECT_EQ(out.sent.size(), 6u) << "PROTOCOLINFO, AUTHCHALLENGE, AUTHENTICATE, SETEVENTS, GETINFO phase, listeners";
+      EXPECT_EQ(out.phases, c.phases);
+      EXPECT_EQ(out.stage, Stage::Following);
+      EXPECT_FALSE(out.listenersOwed);
+      EXPECT_TRUE(out.listensAtRelay);
+    }
+  }
+}
+
+TEST(ControlSession, AReplyToNothingAskedEndsTheTalk) {
+  test_crypto::TestHmac hmac;
+  ControlSession session(kCookie, kClientNonce, hmac);
+  std::optional<relay::BootstrapStatus> status;
+  session.start();
+  EXPECT_EQ(session.replied(replyOf(protocolInfo("COOKIE")), status), std::string(
+      "AUTHENTICATE 000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F\r\n"));
+  session.replied(replyOf(kOk), status);
+  session.replied(replyOf(kOk), status);
+  session.replied(replyOf(kPhase), status);
+  ASSERT_EQ(session.stage(), Stage::Following);
+  EXPECT_EQ(session.replied(replyOf(kOk), status), "");
+  EXPECT_EQ(session.stage(), Stage::Failed);
 }
 
 }  // namespace
