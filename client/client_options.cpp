@@ -55,7 +55,8 @@ std::wstring socksValue(const RelayAddress& socks) {
 std::optional<std::wstring> clientCommandLine(std::wstring_view clientPath, const ClientOptions& options) {
   // The program's own name is read without escapes: up to the next quote.
   if (!passable(clientPath) || clientPath.back() == kBackslash) return std::nullopt;
-  if (!passable(options.controlPortFile) || !passable(options.cookieFile)) return std::nullopt;
+  const bool control = !options.controlPortFile.empty() || !options.cookieFile.empty();
+  if (control && (!passable(options.controlPortFile) || !passable(options.cookieFile))) return std::nullopt;
   if (!options.torrc.empty() && !passable(options.torrc)) return std::nullopt;
   if (loopbackKind(options.socks.host) == Loopback::No || options.socks.port == 0) return std::nullopt;
 
@@ -64,10 +65,12 @@ std::optional<std::wstring> clientCommandLine(std::wstring_view clientPath, cons
   line.append(clientPath);
   line += kQuote;
   if (!options.torrc.empty()) appendOption(line, L"-f", options.torrc);
-  line.append(L" ControlPort auto");
-  appendOption(line, L"ControlPortWriteToFile", options.controlPortFile);
-  line.append(L" CookieAuthentication 1");
-  appendOption(line, L"CookieAuthFile", options.cookieFile);
+  if (control) {
+    line.append(L" ControlPort auto");
+    appendOption(line, L"ControlPortWriteToFile", options.controlPortFile);
+    line.append(L" CookieAuthentication 1");
+    appendOption(line, L"CookieAuthFile", options.cookieFile);
+  }
   line.append(L" SocksPort ").append(socksValue(options.socks));
   return line;
 }

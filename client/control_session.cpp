@@ -23,7 +23,7 @@ std::optional<std::uint16_t> portOf(std::string_view text) {
   return static_cast<std::uint16_t>(n);
 }
 
-// One listener's "host:port" against the relay: the host's case aside.
+// One listener's "host:port" against the relay, as the browser reaches it.
 bool names(std::string_view listener, const RelayAddress& relay) {
   const std::size_t colon = listener.rfind(':');
   if (colon == std::string_view::npos) return false;
@@ -32,7 +32,7 @@ bool names(std::string_view listener, const RelayAddress& relay) {
   const std::optional<std::uint16_t> port = portOf(listener.substr(colon + 1));
   if (!port || *port != relay.port) return false;
   const std::wstring wide(host.begin(), host.end());
-  return sameHost(wide, relay.host);
+  return listenerReachedAs(wide, relay.host);
 }
 
 }  // namespace

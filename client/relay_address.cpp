@@ -61,6 +61,20 @@ bool sameIgnoringCase(std::wstring_view a, std::wstring_view b) {
 
 bool sameHost(std::wstring_view a, std::wstring_view b) { return sameIgnoringCase(a, b); }
 
+bool listenerReachedAs(std::wstring_view listener, std::wstring_view relayHost) {
+  std::uint8_t at[4];
+  std::uint8_t wanted[4];
+  const bool v4 = parseV4(listener, at);
+  if (sameIgnoringCase(relayHost, kLocalhost)) {
+    return (v4 && at[0] == 127 && at[1] == 0 && at[2] == 0 && at[3] == 1) || isV6Loopback(listener);
+  }
+  if (parseV4(relayHost, wanted)) {
+    return v4 && at[0] == wanted[0] && at[1] == wanted[1] && at[2] == wanted[2] && at[3] == wanted[3];
+  }
+  if (isV6Loopback(relayHost)) return isV6Loopback(listener);
+  return sameIgnoringCase(listener, relayHost);
+}
+
 Loopback loopbackKind(std::wstring_view host) {
   std::uint8_t bytes[4];
   if (sameIgnoringCase(host, kLocalhost)) return Loopback::V4;

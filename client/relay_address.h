@@ -23,6 +23,11 @@ Loopback loopbackKind(std::wstring_view host);
 // The IPv4 loopback address's four bytes, for a host that loopbackKind calls V4.
 bool loopbackV4Bytes(std::wstring_view host, std::uint8_t (&bytes)[4]);
 
+// Whether a listener at `listener` (an address, as Tor names it) is where the
+// browser reaches `relayHost`: "localhost" at 127.0.0.1 or ::1, addresses by
+// their value, names by their text.
+bool listenerReachedAs(std::wstring_view listener, std::wstring_view relayHost);
+
 // Host names compare without regard to ASCII case.
 bool sameHost(std::wstring_view a, std::wstring_view b);
 bool sameIgnoringCase(std::wstring_view a, std::wstring_view b);

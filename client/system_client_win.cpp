@@ -20,18 +20,23 @@ constexpr DWORD kClientsGoneLookMs = 25;
 std::optional<std::wstring> SystemClient::findClient() { return relay::findClient(programPlace(), files_); }
 
 LaunchResult SystemClient::launchClient(const std::wstring& path, const RelayAddress& relay) {
-  std::optional<std::wstring> line;
   controlFiles_.reset();
   if (loopbackKind(relay.host) != Loopback::No) controlFiles_ = freshControlFiles();
+  const std::optional<std::wstring> torrc = findTorrc(programPlace(), files_);
+  ClientOptions options{torrc ? std::wstring_view(*torrc) : std::wstring_view(), {}, {}, relay};
   if (controlFiles_) {
-    const std::optional<std::wstring> torrc = findTorrc(programPlace(), files_);
-    line = clientCommandLine(path, {torrc ? std::wstring_view(*torrc) : std::wstring_view(),
-                                    controlFiles_->portFile, controlFiles_->cookieFile, relay});
+    options.controlPortFile = controlFiles_->portFile;
+    options.cookieFile = controlFiles_->cookieFile;
   }
-  if (!line) {
+  std::optional<std::wstring> line = clientCommandLine(path, options);
+  // Control files that cannot be had or passed cost only the control port:
+  // the user's torrc and the relay's port go to the client all the same.
+  if (!line && controlFiles_) {
     controlFiles_.reset();
-    line = L"\"" + path + L"\"";
+    options.controlPortFile = options.cookieFile = {};
+    line = clientCommandLine(path, options);
   }
+  if (!line) line = L"\"" + path + L"\"";
   return relay::launchClient(path, *line, process_, job_);
 }
 

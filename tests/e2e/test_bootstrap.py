@@ -6,6 +6,7 @@ while Tor connects, and once on, Tor's lost network in the tip until it is
 back, without a box."""
 
 import os
+import shutil
 import time
 import unittest
 
@@ -129,6 +130,32 @@ class NoControl(BootstrapCase):
         begun = time.monotonic()
         box = self.wait_box(app, STARTED, timeout=20)
         self.assertLess(time.monotonic() - begun, 10, "a moment for the port file, no more")
+        self.assertRelayOn()
+        self.dismiss(app, box)
+        self.close_main(app)
+        self.finish(app)
+
+    def test_control_files_that_cannot_be_had_cost_only_the_control_port(self):
+        # A file where the program's per-user folder should be: no control
+        # files, yet the user's torrc and the relay's port reach the client.
+        users = os.path.join(self.cfg.prefix, "drive_c", "users")
+        local = next(os.path.join(users, u, "AppData", "Local") for u in sorted(os.listdir(users))
+                     if u != "Public")
+        blocker = os.path.join(local, "Quenvar")
+        shutil.rmtree(blocker, ignore_errors=True)
+        open(blocker, "w").close()
+        self.addCleanup(os.remove, blocker)
+        folder = self.s.prepare_folder()
+        write_socks_play(folder, None)  # its port from the command line, as Tor takes it
+        open(os.path.join(folder, "torrc"), "w").close()
+        app = self.s.start_app(folder)
+        app.pid = wait_until(lambda: self._pid_of(app), 20, what="the program")
+        box = self.wait_box(app, STARTED, timeout=30)
+        with open(os.path.join(folder, "args.txt"), encoding="utf-8") as f:
+            args = f.read()
+        self.assertIn(f'-f "{self.windows_path(folder)}\\torrc"', args)
+        self.assertTrue(args.endswith(f" SocksPort 127.0.0.1:{self.s.socks_port}"), args)
+        self.assertNotIn("ControlPort", args)
         self.assertRelayOn()
         self.dismiss(app, box)
         self.close_main(app)

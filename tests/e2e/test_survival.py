@@ -182,6 +182,21 @@ class ScriptRelay(SurvivalCase):
         self.dismiss(app, box)
         self.exit_and_expect(app, FRESH)
 
+    def test_a_relay_named_localhost_is_on_where_tor_listens_at_its_address(self):
+        # Tor names the address it listens at, 127.0.0.1, never the name.
+        folder = self.s.prepare_folder()
+        path = os.path.join(folder, "in.reg")
+        text, utf16 = read_script(path)
+        named = self.s.proxy_server.replace("127.0.0.1", "localhost")
+        write_script(path, text.replace(self.s.proxy_server, named), utf16)
+        app = self.s.start_app(folder)
+        app.pid = wait_until(lambda: self._pid_of(app), 20, what="the program")
+        box = self.wait_box(app, STARTED, timeout=30)
+        settings = self.proxy_settings()
+        self.assertEqual((settings["ProxyEnable"], settings["ProxyServer"]), (1, named))
+        self.dismiss(app, box)
+        self.exit_and_expect(app, FRESH)
+
 
 class TwoCopies(SurvivalCase):
     def test_a_stop_in_one_during_the_others_import_keeps_the_users_setting(self):

@@ -2,6 +2,7 @@
 // is ended from outside. So that tests can see how it was launched, it first
 // appends one line to "started.txt" beside itself:
 //   show=<wShowWindow or -1 when not given> cwd=<current directory>
+// and writes its arguments (the command line after its own name) to "args.txt".
 // With a file "exit-code.txt" beside it, it ends at once with the number in
 // that file instead, as a client that cannot start does. Otherwise it plays
 // its ports as client_play.h says.
@@ -43,6 +44,16 @@ void record_start() {
   CloseHandle(f);
 }
 
+void record_arguments(const wchar_t* arguments) {
+  const std::string text = utf8(arguments);
+  HANDLE f = CreateFileW(beside_self(L"args.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return;
+  DWORD put = 0;
+  WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &put, nullptr);
+  CloseHandle(f);
+}
+
 // How many starts "started.txt" records.
 int recorded_starts() {
   HANDLE f = CreateFileW(beside_self(L"started.txt").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -80,6 +91,7 @@ void spawn_child(const wchar_t* arguments) {
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR commandLine, int) {
   record_start();
+  record_arguments(commandLine);
   const int code = exit_at_once();
   if (code >= 0) return code;
   const fake_tor::SocksPlay play = fake_tor::socks_play(fake_tor::PlayFile::beside_self());

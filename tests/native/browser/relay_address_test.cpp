@@ -73,6 +73,25 @@ TEST(RelayAddress, OnlyThisMachinesAddressesAreLoopback) {
   EXPECT_FALSE(relay::loopbackV4Bytes(L"10.1.2.3", bytes));
 }
 
+TEST(RelayAddress, AListenerIsTheRelayWhereTheBrowserReachesItsHost) {
+  const struct {
+    const wchar_t* listener;  // as Tor names it
+    const wchar_t* relay;     // as in.reg names it
+    bool reached;
+  } cases[] = {
+      {L"127.0.0.1", L"localhost", true},     {L"::1", L"LOCALHOST", true},
+      {L"127.0.0.2", L"localhost", false},    {L"10.0.0.1", L"localhost", false},
+      {L"127.0.0.1", L"127.0.0.1", true},     {L"127.0.0.1", L"127.000.0.01", true},
+      {L"127.0.0.1", L"127.0.0.2", false},    {L"::1", L"0:0:0:0:0:0:0:1", true},
+      {L"::1", L"127.0.0.1", false},          {L"127.0.0.1", L"::1", false},
+      {L"relay.example", L"Relay.Example", true}, {L"127.0.0.1", L"relay.example", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c.listener) + L" for " + c.relay));
+    EXPECT_EQ(relay::listenerReachedAs(c.listener, c.relay), c.reached);
+  }
+}
+
 std::vector<std::uint8_t> utf16(const std::wstring& text) {
   std::vector<std::uint8_t> bytes = {0xFF, 0xFE};
   for (wchar_t c : text) bytes.insert(bytes.end(), {static_cast<std::uint8_t>(c & 0xFF), static_cast<std::uint8_t>(c >> 8)});

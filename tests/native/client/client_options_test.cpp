@@ -80,6 +80,16 @@ TEST(ClientCommandLine, TheUsersTorrcComesFirst) {
   EXPECT_EQ(args[3], L"ControlPort");
 }
 
+TEST(ClientCommandLine, WithoutControlFilesTheUsersTorrcAndTheRelaysPortStillGo) {
+  const std::wstring torrc = L"C:\\Program Files\\Quenvar\\torrc";
+  ClientOptions o = options(torrc);
+  o.controlPortFile = o.cookieFile = {};
+  o.socks = RelayAddress{L"127.0.0.1", 9150};
+  const auto line = relay::clientCommandLine(kClient, o);
+  ASSERT_TRUE(line);
+  EXPECT_EQ(argvOf(*line), (std::vector<std::wstring>{kClient, L"-f", torrc, L"SocksPort", L"127.0.0.1:9150"}));
+}
+
 TEST(ClientCommandLine, PathsReachTheClientExactly) {
   const std::wstring paths[] = {
       L"C:\\a b\\c",                   // spaces

@@ -143,6 +143,9 @@ TEST(ControlSession, OnceDoneTorsOwnWordOnWhereItListensMustNameTheRelay) {
   }
   EXPECT_TRUE(relay::socksListenersName(replyOf("250-net/listeners/socks=\"[::1]:9150\"\r\n250 OK\r\n"),
                                         relay::RelayAddress{L"::1", 9150}));
+  // Tor names the address it resolved a name in its SocksPort to.
+  EXPECT_TRUE(relay::socksListenersName(replyOf("250-net/listeners/socks=\"127.0.0.1:9050\"\r\n250 OK\r\n"),
+                                        relay::RelayAddress{L"localhost", 9050}));
 }
 
 }  // namespace
