@@ -7,8 +7,9 @@ namespace relay {
 namespace {
 
 constexpr const wchar_t* kFolderName = L"\\Quenvar";
-constexpr const wchar_t* kPortFileName = L"\\control-port.txt";
-constexpr const wchar_t* kCookieFileName = L"\\control-auth-cookie";
+constexpr const wchar_t* kPortFileName = L"\\control-port-";
+constexpr const wchar_t* kPortFileEnd = L".txt";
+constexpr const wchar_t* kCookieFileName = L"\\control-auth-cookie-";
 
 bool gone(const std::wstring& path) {
   return DeleteFileW(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
@@ -16,7 +17,7 @@ bool gone(const std::wstring& path) {
 
 }  // namespace
 
-std::optional<ControlFiles> freshControlFiles() {
+std::optional<ControlFiles> freshControlFiles(std::uint16_t relayPort) {
   wchar_t appData[MAX_PATH];
   if (FAILED(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT,
                               appData))) {
@@ -24,9 +25,15 @@ std::optional<ControlFiles> freshControlFiles() {
   }
   const std::wstring folder = std::wstring(appData) + kFolderName;
   if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return std::nullopt;
-  ControlFiles files{folder + kPortFileName, folder + kCookieFileName};
+  const std::wstring port = std::to_wstring(relayPort);
+  ControlFiles files{folder + kPortFileName + port + kPortFileEnd, folder + kCookieFileName + port};
   if (!gone(files.portFile) || !gone(files.cookieFile)) return std::nullopt;
   return files;
+}
+
+void removeControlFiles(const ControlFiles& files) {
+  DeleteFileW(files.portFile.c_str());
+  DeleteFileW(files.cookieFile.c_str());
 }
 
 }  // namespace relay

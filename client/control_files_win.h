@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -13,9 +14,13 @@ struct ControlFiles {
   std::wstring cookieFile;
 };
 
-// The two files' paths, with what an earlier client left there removed, so
-// that only this launch's client can be read from them; none when the
-// folder cannot be made.
-std::optional<ControlFiles> freshControlFiles();
+// The two files' paths for a client on the relay's port, named by that port
+// so that copies on other relays never read them, with what an earlier
+// client left there removed, so that only this launch's client can be read
+// from them; none when the folder cannot be made or a file not removed.
+std::optional<ControlFiles> freshControlFiles(std::uint16_t relayPort);
+
+// Once its launch has ended: nothing of it is left to read.
+void removeControlFiles(const ControlFiles& files);
 
 }  // namespace relay

@@ -20,8 +20,8 @@ constexpr DWORD kClientsGoneLookMs = 25;
 std::optional<std::wstring> SystemClient::findClient() { return relay::findClient(programPlace(), files_); }
 
 LaunchResult SystemClient::launchClient(const std::wstring& path, const RelayAddress& relay) {
-  controlFiles_.reset();
-  if (loopbackKind(relay.host) != Loopback::No) controlFiles_ = freshControlFiles();
+  forgetControlFiles();
+  if (loopbackKind(relay.host) != Loopback::No) controlFiles_ = freshControlFiles(relay.port);
   const std::optional<std::wstring> torrc = findTorrc(programPlace(), files_);
   ClientOptions options{torrc ? std::wstring_view(*torrc) : std::wstring_view(), {}, {}, relay};
   if (controlFiles_) {
@@ -48,12 +48,19 @@ void SystemClient::endLaunchedClient() {
   if (process_.valid()) TerminateProcess(process_.get(), kEndedExitCode);
   process_.reset();
   job_.reset();
+  forgetControlFiles();
 }
 
 void SystemClient::releaseClient() {
   window_.watchObject(nullptr, whenEnded_);
   process_.reset();
   job_.reset();
+  forgetControlFiles();
+}
+
+void SystemClient::forgetControlFiles() {
+  if (controlFiles_) removeControlFiles(*controlFiles_);
+  controlFiles_.reset();
 }
 
 void SystemClient::watchClient() {

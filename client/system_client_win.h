@@ -38,6 +38,9 @@ class SystemClient final : public Client {
   bool launchedOrItsChild(std::uint32_t processId) const;
 
  private:
+  // The launch is over: its control files go.
+  void forgetControlFiles();
+
   HostWindow& window_;
   win::ObjectWatcher& whenEnded_;
   SystemFileSystem files_;

@@ -5,6 +5,7 @@ once, runs killed in the middle of a switch, and kept copies planted or
 damaged. Whatever happens, no box says more than the program checked and the
 user's own setting comes back."""
 
+import glob
 import os
 import socket
 import threading
@@ -218,6 +219,27 @@ class TwoCopies(SurvivalCase):
         self.assertEqual(self.proxy_settings(), COMPANY)
         self.dismiss(second, box)
         self.exit_and_expect(second, COMPANY)
+
+
+    def test_two_copies_on_two_relays_started_together_each_follow_their_own_client(self):
+        ports = [self.s.socks_port, free_port()]
+        apps = [self.s.start_app(self.s.prepare_folder(sub=f"copy{n}", port=port)) for n, port in enumerate(ports)]
+        for app in apps:
+            app.pid = wait_until(lambda: self._pid_of(app), 20, what="both copies")
+        for app in apps:
+            self.dismiss(app, self.wait_box(app, STARTED, timeout=40))
+        for app, port in zip(apps, ports):
+            with open(os.path.join(app.folder, "args.txt"), encoding="utf-8") as f:
+                self.assertIn(f"\\control-port-{port}.txt", f.read())
+        self.close_main(apps[0])
+        self.finish(apps[0])
+        self.dismiss_client_ended(apps[1])  # the first one's stop ended every client
+        self.close_main(apps[1])
+        self.finish(apps[1])
+        self.assertEqual(self.proxy_settings(), FRESH)
+        # Each launch's control files went with it.
+        folders = glob.glob(os.path.join(self.cfg.prefix, "drive_c", "users", "*", "AppData", "Local", "Quenvar"))
+        self.assertEqual([name for folder in folders for name in os.listdir(folder)], [])
 
 
 class CrashAndRestart(SurvivalCase):
