@@ -25,7 +25,7 @@ dist: build
 # machine is not taken for the other.
 test: build
 	@cat $(BUILD)/release-e2e.txt
-	@cd $(BUILD) && ctest --output-on-failure --timeout 300; rc=$$?; cat release-e2e.txt; exit $$rc
+	@cd $(BUILD) && ctest --output-on-failure --timeout 300 -j $(JOBS); rc=$$?; cat release-e2e.txt; exit $$rc
 
 run: build
 	@bash tools/run.sh $(BUILD)

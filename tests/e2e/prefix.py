@@ -51,7 +51,7 @@ def ensure_prefix(cfg):
         kill_wineserver(cfg, wine_env(cfg))
         shutil.rmtree(cfg.prefix, ignore_errors=True)
         log = cfg.prefix + ".log"
-        display = Display(cfg.work)
+        display = Display(cfg.work, first=cfg.display_first)
         env = wine_env(cfg, display.name)
         env["WINEARCH"] = cfg.arch
         try:

@@ -47,7 +47,7 @@ class Session:
         self._watchdog.start()
         self.expired = False
         try:
-            self.display = Display(self.log_dir, geometry=geometry,
+            self.display = Display(self.log_dir, first=cfg.display_first, geometry=geometry,
                                    pid_file=os.path.join(cfg.work, "xvfb.pid"))
             self.env = wine_env(cfg, self.display.name)
             self._start_wine()

@@ -75,6 +75,9 @@ class Config:
             raise HarnessError("no program this Wine can run: " + "; ".join(refused)
                                + " (a 32-bit program runs under harness.py --i386)")
         self.app_dir, self.tools_dir, self.arch, self.wine = app_dir, tools_dir, arch, wine
+        # The emulated suites run beside the others: displays of their own,
+        # so that two starting at once never take the same number.
+        self.display_first = 150 if self.emulated else 90
         # wine64 would start a 32-bit program as a start.exe that runs it, and
         # the first moment the process list shows that start.exe under the
         # program's name; the 32-bit loader runs it as one process.
