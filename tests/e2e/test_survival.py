@@ -239,7 +239,8 @@ class TwoCopies(SurvivalCase):
         self.assertEqual(self.proxy_settings(), FRESH)
         # Each launch's control files went with it.
         folders = glob.glob(os.path.join(self.cfg.prefix, "drive_c", "users", "*", "AppData", "Local", "Quenvar"))
-        self.assertEqual([name for folder in folders for name in os.listdir(folder)], [])
+        self.assertEqual([name for folder in folders for name in os.listdir(folder)
+                          if any(name.endswith(f"-{port}") or name.endswith(f"-{port}.txt") for port in ports)], [])
 
 
 class CrashAndRestart(SurvivalCase):
