@@ -16,6 +16,10 @@ from session import Session, wait_until
 from wine_config import Config
 
 
+class BoxIncomplete(AssertionError):
+    """A box without its text or its OK button."""
+
+
 class QuenvarCase(unittest.TestCase):
     BUDGET = 60  # seconds a test may take, all included
     APP_CLASS = constants.APP_CLASS
@@ -109,20 +113,23 @@ class QuenvarCase(unittest.TestCase):
     def read_box(self, box):
         children = self.probe.call("children", hwnd=box["hwnd"])["children"]
         by_id = {c["id"]: c for c in children}
-        self.assertIn(BOX_TEXT, by_id, f"message text control missing: {children}")
-        self.assertIn(BOX_OK, by_id, f"OK button missing: {children}")
+        for ident, what in ((BOX_TEXT, "message text control"), (BOX_OK, "OK button")):
+            if ident not in by_id:
+                raise BoxIncomplete(f"{what} missing: {children}")
         others = [c for c in children if c["id"] not in (BOX_OK, BOX_TEXT)]
         return {"caption": box["text"], "text": by_id[BOX_TEXT]["text"], "label": by_id[BOX_TEXT],
                 "button": by_id[BOX_OK], "others": others, "children": children, "box": box}
 
     def read_boxes(self, app):
         """The program's visible boxes, read, topmost first; a box that goes
-        away while being read is left out."""
+        away while being read is left out, as is one caught while its
+        controls are being destroyed (seen on a loaded machine: the OK button
+        already gone, the box not yet hidden)."""
         read = []
         for box in self.boxes(app):
             try:
                 read.append(self.read_box(box))
-            except ProbeError:
+            except (ProbeError, BoxIncomplete):
                 pass
         return read
 
