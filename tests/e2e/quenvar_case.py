@@ -70,9 +70,11 @@ class QuenvarCase(unittest.TestCase):
     def _pid_of(self, app):
         if app.proc.poll() is not None:
             raise AssertionError(f"{app.exe} ended early with code {app.proc.returncode}")
+        # Copies started together show up in any order: each is known by its folder.
         known = {a.pid for a in self.s.apps if a.pid}
+        tail = f"/{os.path.basename(app.folder.rstrip('/'))}/{app.exe}".lower()
         for p in self.processes(app.exe):
-            if p["pid"] not in known:
+            if p["pid"] not in known and p["path"].replace("\\", "/").lower().endswith(tail):
                 return p["pid"]
         return None
 

@@ -14,7 +14,7 @@
 //   post|send hwnd= msg= [wparam=] [lparam=] [timeout=]
 //   click hwnd=                            posts BM_CLICK
 //   key hwnd= vk=                          posts WM_KEYDOWN and WM_KEYUP
-//   procs / kill pid= [code=]              ToolHelp process list / TerminateProcess
+//   procs / kill pid= [code=]              ToolHelp process list (with image paths) / TerminateProcess
 //   start line= [cwd=]                     CreateProcessW of exactly that command line,
 //                                          hidden and without a console; its process id
 //   waitexit pid= [ms=]                    waits (milliseconds, default 0) for a process
@@ -316,6 +316,18 @@ void cmd_key(Json& j, const Args& a) {
   j.boolean("posted", true);
 }
 
+// The full image path, so that copies of one exe in different folders are
+// told apart; empty when the process cannot be opened (gone, or a system one).
+std::wstring image_path(DWORD pid) {
+  HANDLE p = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  if (!p) return {};
+  wchar_t path[MAX_PATH * 2];
+  DWORD size = MAX_PATH * 2;
+  const BOOL ok = QueryFullProcessImageNameW(p, 0, path, &size);
+  CloseHandle(p);
+  return ok ? std::wstring(path, size) : std::wstring();
+}
+
 void cmd_procs(Json& j, const Args&) {
   HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (snap == INVALID_HANDLE_VALUE) throw std::string("snapshot failed");
@@ -324,7 +336,7 @@ void cmd_procs(Json& j, const Args&) {
   j.arr("procs");
   for (BOOL more = Process32FirstW(snap, &pe); more; more = Process32NextW(snap, &pe)) {
     j.open().num("pid", pe.th32ProcessID).num("ppid", pe.th32ParentProcessID)
-        .str("exe", std::wstring(pe.szExeFile)).close();
+        .str("exe", std::wstring(pe.szExeFile)).str("path", image_path(pe.th32ProcessID)).close();
   }
   j.end_arr();
   CloseHandle(snap);
