@@ -7,7 +7,7 @@
 #include "browser/system_setting_win.h"
 #include "client/system_client_win.h"
 #include "client/system_relay_port_win.h"
-#include "client/system_tor_control_win.h"
+#include "control/system_tor_control_win.h"
 #include "helpers/host_window_win.h"
 #include "switch/controller.h"
 #include "skin/skin_data_win.h"
@@ -22,7 +22,7 @@
 #include "win/handles_win.h"
 
 // The main window: owner of every component, and of the relay's start and
-// stop, which it runs at creation and at closing.
+// stop, which it runs at launch and at closing.
 class TFrmProxy final : public win::Form,
                         private relay::HostWindow,
                         private relay::ProgramLife,
@@ -32,9 +32,13 @@ class TFrmProxy final : public win::Form,
   TFrmProxy();
   ~TFrmProxy() override;
 
-  // Builds the window hidden, brings its components into being, lets them
-  // finish loading, then starts the relay.
+  // Builds the window hidden, brings its components into being and lets them
+  // finish loading.
   void build();
+  // The start at launch, once the form is the program's main one. Its box
+  // still comes before the window counts as the main one: a close while it
+  // is open stops and only hides the window.
+  void startAtLaunch();
 
  protected:
   // Closing the window stops the relay first.
@@ -48,6 +52,9 @@ class TFrmProxy final : public win::Form,
   int systemTextHeight() const;
   ui::SkinButton& button(design::Command command);
   void perform(design::Command command);
+  // Starts the relay; an exit asked for meanwhile ends the program once the
+  // start has said its last.
+  void startRelay();
   void onDrawItem(const DRAWITEMSTRUCT& item);
 
   int waitForAny(const HANDLE* objects, DWORD count, DWORD timeoutMs) override;
@@ -81,4 +88,5 @@ class TFrmProxy final : public win::Form,
   relay::SystemScripts scripts_;
   relay::SystemBrowserSetting browserSetting_;
   relay::Controller controller_;
+  bool launching_ = false;  // the start at launch is on its way
 };

@@ -1,5 +1,7 @@
 #include "app/frm_proxy.h"
 
+#include <optional>
+
 #include "app/frm_proxy_design.h"
 #include "resources/control_ids.h"
 #include "resources/texts.h"
@@ -64,7 +66,16 @@ void TFrmProxy::build() {
   messageBox_.frame = &skinForm_.painter();
   application.setMinimizeListener(&trayIcon_);
   application.lifecycle().setStoppingForm(this);
+}
 
+void TFrmProxy::startAtLaunch() {
+  launching_ = true;
+  startRelay();
+  launching_ = false;
+}
+
+void TFrmProxy::startRelay() {
+  const win::TerminationHold hold(win::application().lifecycle());
   controller_.start();
 }
 
@@ -141,7 +152,7 @@ void TFrmProxy::perform(design::Command command) {
       trayIcon_.formShown();
       break;
     case design::Command::Start:
-      controller_.start();
+      startRelay();
       break;
     case design::Command::Stop:
       controller_.stop();
@@ -207,5 +218,7 @@ std::wstring TFrmProxy::programFolder() { return relay::programPlace().folder; }
 bool TFrmProxy::programEnding() { return win::application().lifecycle().ending(); }
 
 void TFrmProxy::report(std::wstring_view text, relay::MessageKind kind) {
+  std::optional<win::NotYetMain> notYetMain;
+  if (launching_) notYetMain.emplace(win::application().lifecycle());
   messageBox_.show(text, boxKind(kind));
 }

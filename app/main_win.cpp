@@ -11,8 +11,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   if (!application.initialize(window_classes::kApplication)) return 1;
 
   auto mainForm = std::make_unique<TFrmProxy>();
-  mainForm->build();
+  TFrmProxy& form = *mainForm;
+  form.build();
   application.adoptMainForm(std::move(mainForm));
+  // Started once the form is the main one, so that an exit during the start ends the program.
+  form.startAtLaunch();
 
   return application.run();
 }

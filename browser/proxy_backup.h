@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "client/relay_address.h"
+#include "helpers/relay_address.h"
 
 namespace relay {
 

@@ -6,7 +6,6 @@ namespace {
 constexpr std::wstring_view kSocksKey = L"socks";
 constexpr std::wstring_view kSchemeMark = L"://";
 constexpr std::wstring_view kValueName = L"\"proxyserver\"";
-constexpr unsigned kMaxPort = 65535;
 
 bool isSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
 
@@ -14,17 +13,6 @@ std::wstring_view trim(std::wstring_view s) {
   while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
   while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
   return s;
-}
-
-std::optional<std::uint16_t> parsePort(std::wstring_view s) {
-  if (s.empty() || s.size() > 5) return std::nullopt;
-  unsigned n = 0;
-  for (wchar_t c : s) {
-    if (c < L'0' || c > L'9') return std::nullopt;
-    n = n * 10 + static_cast<unsigned>(c - L'0');
-  }
-  if (n == 0 || n > kMaxPort) return std::nullopt;
-  return static_cast<std::uint16_t>(n);
 }
 
 bool validHostCharacter(wchar_t c) {
@@ -62,7 +50,7 @@ std::optional<RelayAddress> parseServer(std::wstring_view server) {
   for (wchar_t c : host) {
     if (!validHostCharacter(c)) return std::nullopt;
   }
-  const auto number = parsePort(port);
+  const auto number = portOfText(port);
   if (!number) return std::nullopt;
   RelayAddress relay;
   host.copy(relay.host, host.size());

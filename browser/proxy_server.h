@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "client/relay_address.h"
+#include "helpers/relay_address.h"
 
 namespace relay {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "browser/proxy_backup.h"
-#include "client/relay_address.h"
+#include "helpers/relay_address.h"
 
 namespace relay {
 

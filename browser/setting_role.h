@@ -4,7 +4,7 @@
 
 #include "browser/proxy_backup.h"
 #include "browser/scripts_role.h"
-#include "client/relay_address.h"
+#include "helpers/relay_address.h"
 
 namespace relay {
 

@@ -39,7 +39,7 @@ std::optional<RelayAddress> relayOfNote(SettingsStore& store) {
   std::uint32_t number = 0;
   if (store.read(SettingsKey::Journal, kRelayHost, host) != SettingsStore::Read::Present ||
       store.read(SettingsKey::Journal, kRelayPort, port) != SettingsStore::Read::Present || !dwordOf(port, number) ||
-      number == 0 || number > 0xFFFF) {
+      !portOfNumber(number)) {
     return std::nullopt;
   }
   const std::wstring text = stringValue(host);

@@ -5,7 +5,7 @@
 
 #include "browser/per_connection.h"
 #include "browser/proxy_backup.h"
-#include "client/relay_address.h"
+#include "helpers/relay_address.h"
 
 namespace relay {
 

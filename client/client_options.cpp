@@ -7,9 +7,6 @@ namespace {
 
 constexpr wchar_t kQuote = L'"';
 constexpr wchar_t kBackslash = L'\\';
-constexpr std::string_view kPortPrefix = "PORT=";
-constexpr std::size_t kPortDigitsMax = 5;
-constexpr std::uint32_t kPortMax = 65535;
 
 // A quote cannot be passed on safely, and no Windows path holds one or a
 // control character.
@@ -73,38 +70,6 @@ std::optional<std::wstring> clientCommandLine(std::wstring_view clientPath, cons
   }
   line.append(L" SocksPort ").append(socksValue(options.socks));
   return line;
-}
-
-std::optional<ControlEndpoint> controlEndpointOfFile(std::string_view content) {
-  if (content.substr(0, kPortPrefix.size()) != kPortPrefix) return std::nullopt;
-  content.remove_prefix(kPortPrefix.size());
-  if (content.ends_with("\r\n")) {
-    content.remove_suffix(2);
-  } else if (content.ends_with('\n')) {
-    content.remove_suffix(1);
-  } else {
-    return std::nullopt;
-  }
-  const std::size_t colon = content.rfind(':');
-  if (colon == std::string_view::npos) return std::nullopt;
-  const std::string_view host = content.substr(0, colon);
-  const std::string_view port = content.substr(colon + 1);
-  if (port.empty() || port.size() > kPortDigitsMax) return std::nullopt;
-  std::uint32_t number = 0;
-  for (char c : port) {
-    if (c < '0' || c > '9') return std::nullopt;
-    number = number * 10 + static_cast<std::uint32_t>(c - '0');
-  }
-  if (number == 0 || number > kPortMax) return std::nullopt;
-  std::wstring wideHost;
-  for (char c : host) {
-    if (c < '!' || c > '~') return std::nullopt;
-    wideHost += static_cast<wchar_t>(c);
-  }
-  ControlEndpoint endpoint;
-  if (!loopbackV4Bytes(wideHost, endpoint.address)) return std::nullopt;
-  endpoint.port = static_cast<std::uint16_t>(number);
-  return endpoint;
 }
 
 }  // namespace relay

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "client/relay_address.h"
+#include "helpers/relay_address.h"
 
 // How the program starts the Tor client so that it can follow it: the
 // command line, and the control port the client then names in a file.
@@ -25,17 +25,5 @@ struct ClientOptions {
 // file without the other included), the client's path ends in a backslash,
 // or the SOCKS address is not on this machine.
 std::optional<std::wstring> clientCommandLine(std::wstring_view clientPath, const ClientOptions& options);
-
-// Where the client's control port listens: IPv4 loopback, in network order.
-struct ControlEndpoint {
-  std::uint8_t address[4] = {};
-  std::uint16_t port = 0;
-  bool operator==(const ControlEndpoint&) const = default;
-};
-
-// The control-port file's bytes: "PORT=127.0.0.1:NNNNN" and one line end
-// (LF, or CRLF as Tor for Windows writes it). None for anything else, which
-// includes a file Tor is still writing.
-std::optional<ControlEndpoint> controlEndpointOfFile(std::string_view content);
 
 }  // namespace relay

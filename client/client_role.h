@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "client/relay_address.h"
+#include "helpers/relay_address.h"
 
 namespace relay {
 

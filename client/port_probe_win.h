@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "client/relay_address.h"
+#include "helpers/relay_address.h"
 #include "client/winsock_win.h"
 
 namespace relay {

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "client/port_owner.h"
-#include "client/relay_address.h"
+#include "helpers/relay_address.h"
 
 namespace relay {
 

@@ -25,22 +25,23 @@ set(QUENVAR_CORE_SOURCES
   skin/skin_values.cpp
   skin/zlib_checksums.cpp
   helpers/helper_search.cpp
-  client/bootstrap_phrase.cpp
-  client/bootstrap_status.cpp
-  client/bootstrap_watch.cpp
+  helpers/relay_address.cpp
   client/client_options.cpp
   client/client_presence.cpp
-  client/control_session.cpp
   client/loader_status.cpp
-  client/network_state.cpp
   client/port_owner.cpp
   client/process_name.cpp
   client/process_sweep.cpp
-  client/relay_address.cpp
   client/socks_greeting.cpp
-  client/tor_auth.cpp
-  client/tor_control_reply.cpp
-  client/tor_control_words.cpp
+  control/bootstrap_phrase.cpp
+  control/bootstrap_status.cpp
+  control/bootstrap_watch.cpp
+  control/control_endpoint.cpp
+  control/control_session.cpp
+  control/network_state.cpp
+  control/tor_auth.cpp
+  control/tor_control_reply.cpp
+  control/tor_control_words.cpp
   browser/per_connection.cpp
   browser/proxy_backup.cpp
   browser/proxy_server.cpp
@@ -75,16 +76,16 @@ set(QUENVAR_WIN_SOURCES
   helpers/hidden_process_win.cpp
   helpers/program_files_win.cpp
   client/client_process_win.cpp
-  client/control_connection_win.cpp
   client/control_files_win.cpp
   client/listener_table_win.cpp
   client/port_probe_win.cpp
   client/system_client_win.cpp
-  client/system_hmac_win.cpp
   client/system_relay_port_win.cpp
-  client/system_tor_control_win.cpp
   client/toolhelp_win.cpp
   client/winsock_win.cpp
+  control/control_connection_win.cpp
+  control/system_hmac_win.cpp
+  control/system_tor_control_win.cpp
   browser/per_connection_win.cpp
   browser/registry_import_win.cpp
   browser/settings_notice_win.cpp

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "client/bootstrap_status.h"
+#include "control/bootstrap_status.h"
 
 // What a problem Tor reported during its bootstrap means for the user.
 namespace relay {

@@ -5,6 +5,8 @@
 #include "switch/reports.h"
 #include "resources/texts.h"
 
+#include <utility>
+
 namespace relay {
 namespace {
 
@@ -30,55 +32,79 @@ class SettingsLock {
 
 }  // namespace
 
+// The controller's state for as long as a start or a stop is on the stack;
+// the state before it comes back as it unwinds.
+class Controller::BusyScope {
+ public:
+  BusyScope(Busy& busy, Busy now) : busy_(busy), was_(std::exchange(busy, now)) {}
+  ~BusyScope() { busy_ = was_; }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  Busy& busy_;
+  Busy was_;
+};
+
 void Controller::start() {
+  // One start at a time, and none while a stop puts the settings back.
   if (busy_ != Busy::No) return;
+  {
+    const BusyScope starting(busy_, Busy::Starting);
+    startOvertaken_ = false;
+    startSteps();
+  }
+  // Said once the start holds nothing: not the settings, not a wait.
+  if (std::optional<Said> said = std::exchange(said_, std::nullopt)) reporter_.report(said->text, said->kind);
+}
+
+void Controller::say(std::wstring text, MessageKind kind) { said_ = Said{std::move(text), kind}; }
+
+void Controller::startSteps() {
   if (program_.programEnding()) {
-    reporter_.report(texts::kStartRefusedEnding, MessageKind::Error);
+    say(texts::kStartRefusedEnding, MessageKind::Error);
     return;
   }
   if (running_) {
-    reporter_.report(texts::kAlreadyStarted, MessageKind::Error);
+    say(texts::kAlreadyStarted, MessageKind::Error);
     return;
   }
   const std::optional<std::wstring> client = client_.findClient();
   if (!client) {
-    reporter_.report(reports::clientMissing(program_.programFolder()), MessageKind::Error);
+    say(reports::clientMissing(program_.programFolder()), MessageKind::Error);
     return;
   }
   const std::optional<std::wstring> inScript = scripts_.findScript(Script::In);
   if (!inScript) {
-    reporter_.report(reports::inScriptMissing(program_.programFolder()), MessageKind::Error);
+    say(reports::inScriptMissing(program_.programFolder()), MessageKind::Error);
     return;
   }
   if (!scripts_.isRegistryScript(*inScript)) {
-    reporter_.report(reports::inScriptBroken(*inScript), MessageKind::Error);
+    say(reports::inScriptBroken(*inScript), MessageKind::Error);
     return;
   }
   relay_ = scripts_.relayAddress(*inScript);
   if (!relay_) {
-    reporter_.report(reports::relayUnusable(*inScript), MessageKind::Error);
+    say(reports::relayUnusable(*inScript), MessageKind::Error);
     return;
   }
-  startOvertaken_ = false;
   if (checkable(*relay_) && !checkBeforeLaunch(*relay_)) return;
-  if (!startSteps(*client, *inScript)) return;
+  if (!launchAndSwitch(*client, *inScript)) return;
   running_ = true;
   // Before the box: a client that ends while it is open is noticed too, and
   // Tor's news of its network reaches the tip.
   client_.watchClient();
   control_.watchNetwork();
   if (checkable(*relay_)) {
-    reporter_.report(texts::kStarted, MessageKind::Information);
+    say(texts::kStarted, MessageKind::Information);
   } else {
-    reporter_.report(reports::relayElsewhere(*relay_), MessageKind::Information);
+    say(reports::relayElsewhere(*relay_), MessageKind::Information);
   }
 }
 
 // Asks whether the relay's port answers; false when a stop took over meanwhile.
 bool Controller::portAnswers(const RelayAddress& relay, bool& answers) {
-  busy_ = Busy::Starting;
   answers = port_.portAnswers(relay);
-  busy_ = Busy::No;
   return !startOvertaken_;
 }
 
@@ -91,18 +117,14 @@ bool Controller::checkBeforeLaunch(const RelayAddress& relay) {
   const bool clientRunning = holder == PortHolder::Unknown && client_.clientProcessRunning();
   if (decideBeforeLaunch(answers, holder, clientRunning) == BeforeLaunch::EndLeftoverClient) {
     client_.endClientProcesses();
-    busy_ = Busy::Starting;
     client_.awaitClientsGone();
-    busy_ = Busy::No;
     if (startOvertaken_) return false;
     // Still answering once every client is gone: the port is another program's.
-    busy_ = Busy::Starting;
     answers = port_.portStillAnswers(relay);
-    busy_ = Busy::No;
     if (startOvertaken_) return false;
     if (!answers) return true;
   }
-  reporter_.report(reports::portHeld(relay), MessageKind::Error);
+  say(reports::portHeld(relay), MessageKind::Error);
   return false;
 }
 
@@ -112,19 +134,14 @@ template <typename Words>
 bool Controller::undoStart(Words words) {
   client_.endLaunchedClient();
   const SwitchBack back = switchBack(relay_);
-  reporter_.report(words(program_.programFolder(), back), MessageKind::Error);
+  say(words(program_.programFolder(), back), MessageKind::Error);
   return false;
 }
 
 // Launch, switch, check: true when the relay is on. Every failure has been
 // reported, and the switch undone, when it returns false.
-bool Controller::startSteps(const std::wstring& client, const std::wstring& inScript) {
-  std::wstring failure;
-  if (!switchSteps(client, inScript, failure)) {
-    // Said only once the settings are free again: a box can stay open long.
-    if (!failure.empty()) reporter_.report(failure, MessageKind::Error);
-    return false;
-  }
+bool Controller::launchAndSwitch(const std::wstring& client, const std::wstring& inScript) {
+  if (!switchSteps(client, inScript)) return false;
   if (checkable(*relay_)) return waitForRelay(client);
 
   const ClientStatus status = client_.clientStatus();
@@ -136,34 +153,30 @@ bool Controller::startSteps(const std::wstring& client, const std::wstring& inSc
 
 // With the settings locked among copies: launch, keep the user's setting,
 // import in.reg and confirm that it points at the relay. On failure the
-// switch is undone and `failure` says why (empty when a stop took over).
-bool Controller::switchSteps(const std::wstring& client, const std::wstring& inScript, std::wstring& failure) {
-  busy_ = Busy::Starting;
+// switch is undone and the words say why (none when a stop took over).
+bool Controller::switchSteps(const std::wstring& client, const std::wstring& inScript) {
   SettingsLock lock(setting_, *relay_);
-  busy_ = Busy::No;
   if (startOvertaken_) return false;
   if (lock.access() == SettingsAccess::Busy) {
-    failure = reports::settingsBusy();
+    say(reports::settingsBusy(), MessageKind::Error);
     return false;
   }
   if (lock.access() == SettingsAccess::Unrecovered) {
-    failure = reports::cannotSave();
+    say(reports::cannotSave(), MessageKind::Error);
     return false;
   }
   const LaunchResult launch = client_.launchClient(client, *relay_);
   if (!launch.started) {
-    failure = reports::clientDidNotRun(client, launch.error);
+    say(reports::clientDidNotRun(client, launch.error), MessageKind::Error);
     return false;
   }
   if (setting_.saveUserSettings(*relay_) == SaveResult::Failed) {
     client_.endLaunchedClient();
-    failure = reports::cannotSave();
+    say(reports::cannotSave(), MessageKind::Error);
     return false;
   }
 
-  busy_ = Busy::Starting;
   ImportResult import = scripts_.importScript(inScript);
-  busy_ = Busy::No;
   if (startOvertaken_) {
     // A stop ran while we waited: it ended the client, put the settings back
     // and said so.
@@ -175,7 +188,7 @@ bool Controller::switchSteps(const std::wstring& client, const std::wstring& inS
   if (!import.ok()) {
     client_.endLaunchedClient();
     const SwitchBack back = switchBack(relay_);
-    failure = reports::inImportFailed(inScript, import, program_.programFolder(), back);
+    say(reports::inImportFailed(inScript, import, program_.programFolder(), back), MessageKind::Error);
     return false;
   }
   setting_.announceSettingsChanged();
@@ -184,9 +197,7 @@ bool Controller::switchSteps(const std::wstring& client, const std::wstring& inS
 
 // The relay is on only once its port answers as SOCKS5 does, from the client.
 bool Controller::waitForRelay(const std::wstring& client) {
-  busy_ = Busy::Starting;
   const RelayWait wait = port_.waitForRelay(*relay_);
-  busy_ = Busy::No;
   if (startOvertaken_ || wait.outcome == RelayWait::Outcome::Abandoned) {
     client_.releaseClient();
     return false;
@@ -207,10 +218,9 @@ bool Controller::waitForRelay(const std::wstring& client) {
 // Tor carries nothing before its bootstrap is done: the relay is on at 100 %.
 // Meanwhile the browser already points at the relay, so nothing goes around it.
 bool Controller::followBootstrap(const std::wstring& client) {
-  busy_ = Busy::Starting;
   const BootstrapWait wait = control_.awaitBootstrap(*relay_);
-  busy_ = Busy::No;
   if (startOvertaken_ || wait.outcome == BootstrapWait::Outcome::Abandoned) {
+    control_.stopWatchingNetwork();
     client_.releaseClient();
     return false;
   }
@@ -241,7 +251,7 @@ std::optional<RelayAddress> Controller::relayOfInScript() {
 // another stop). Counts as a stop under way, so that a stop asked for
 // meanwhile does not run twice.
 SwitchBack Controller::switchBack(const std::optional<RelayAddress>& relay) {
-  busy_ = Busy::Stopping;
+  const BusyScope stopping(busy_, Busy::Stopping);
   switchBackFinished_ = false;
   SwitchBack back;
   back.relay = relay;
@@ -270,7 +280,6 @@ SwitchBack Controller::switchBack(const std::optional<RelayAddress>& relay) {
     }
   }
   back.stillOnRelay = relay && setting_.proxyPointsAt(*relay);
-  busy_ = Busy::No;
   return back;
 }
 
@@ -288,27 +297,38 @@ void Controller::stop(Report report) {
     finishSwitchBackUnderWay();
     return;
   }
-  control_.stopWatchingNetwork();
-  if (busy_ == Busy::Starting) {
-    // The start still holds its client while it unwinds; the sweep ends it.
+  // A start this stop has taken over already: its stop is done.
+  if (busy_ == Busy::Starting && startOvertaken_) return;
+  const bool overtaking = busy_ == Busy::Starting;
+  if (overtaking) {
+    // The start still holds its client, its channel and the settings while it
+    // unwinds: its waits are only abandoned, and the sweep ends the client.
     startOvertaken_ = true;
     port_.abandonRelayWait();
     control_.abandonBootstrap();
     scripts_.finishImportInFlight();
   } else {
+    control_.stopWatchingNetwork();
     client_.releaseClient();
   }
-  busy_ = Busy::Stopping;
-  const SweepResult sweep = client_.endClientProcesses();
-  running_ = false;
-  const SwitchBack back = switchBack(relayOfInScript());
+  SweepResult sweep;
+  SwitchBack back;
+  {
+    const BusyScope stopping(busy_, Busy::Stopping);
+    sweep = client_.endClientProcesses();
+    running_ = false;
+    back = switchBack(relayOfInScript());
+  }
 
   if (report == Report::Quiet) return;
-  const std::wstring trouble = reports::stopTrouble(sweep, program_.programFolder(), back);
-  if (trouble.empty()) {
-    reporter_.report(texts::kStopped, MessageKind::Information);
+  std::wstring trouble = reports::stopTrouble(sweep, program_.programFolder(), back);
+  const MessageKind kind = trouble.empty() ? MessageKind::Information : MessageKind::Error;
+  if (trouble.empty()) trouble = texts::kStopped;
+  // Over a start, the box waits until that start has let go of the settings.
+  if (overtaking) {
+    say(std::move(trouble), kind);
   } else {
-    reporter_.report(trouble, MessageKind::Error);
+    reporter_.report(trouble, kind);
   }
 }
 

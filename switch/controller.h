@@ -9,9 +9,9 @@
 #include "browser/scripts_role.h"
 #include "browser/setting_role.h"
 #include "client/client_role.h"
-#include "client/relay_address.h"
+#include "helpers/relay_address.h"
 #include "client/relay_port_role.h"
-#include "client/tor_control_role.h"
+#include "control/tor_control_role.h"
 
 namespace relay {
 
@@ -58,13 +58,15 @@ class Reporter {
 // before the report, so that anything running while the box is open already
 // sees it. Every change of the settings happens with them locked among copies.
 //
-// Imports are never interleaved: a start asked for while one is waiting for
-// its import is ignored; a stop asked for then waits for that import, takes
-// over, and the start ends without a word; the same holds while the start
-// waits for the relay's port. A stop asked for during a stop's import waits
-// for that import and puts the user's settings back itself, so that it
-// returns with the stop done (a log-off is answered only then); the stop
-// under way reports.
+// One start at a time: a start asked for while one is on its way, or while a
+// stop puts the settings back, is ignored. A stop asked for during a start
+// abandons the start's waits (finishing an import under way), ends the
+// client and puts the settings back at once, so that it returns with the
+// stop done (a log-off is answered only then); its box waits until the start
+// has unwound and holds nothing, and the start ends without a word. A stop
+// asked for during a stop's import waits for that import and puts the user's
+// settings back itself; the stop under way reports. Every box of a start is
+// shown once the start has let go of the settings.
 class Controller {
  public:
   enum class Report { Box, Quiet };
@@ -97,11 +99,19 @@ class Controller {
 
  private:
   enum class Busy { No, Starting, Stopping };
+  class BusyScope;
+  struct Said {
+    std::wstring text;
+    MessageKind kind;
+  };
 
+  void startSteps();
+  // What the start, or a stop that took it over, says once the start has unwound.
+  void say(std::wstring text, MessageKind kind);
   bool checkBeforeLaunch(const RelayAddress& relay);
   bool portAnswers(const RelayAddress& relay, bool& answers);
-  bool startSteps(const std::wstring& client, const std::wstring& inScript);
-  bool switchSteps(const std::wstring& client, const std::wstring& inScript, std::wstring& failure);
+  bool launchAndSwitch(const std::wstring& client, const std::wstring& inScript);
+  bool switchSteps(const std::wstring& client, const std::wstring& inScript);
   bool waitForRelay(const std::wstring& client);
   bool followBootstrap(const std::wstring& client);
   template <typename Words>
@@ -124,6 +134,7 @@ class Controller {
   bool switchBackFinished_ = false;
   RestoreResult finishedRestore_ = RestoreResult::NothingSaved;
   std::optional<RelayAddress> relay_;
+  std::optional<Said> said_;
 };
 
 }  // namespace relay

@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "client/bootstrap_phrase.h"
+#include "control/bootstrap_phrase.h"
 #include "switch/bootstrap_problem.h"
 #include "client/loader_status.h"
 #include "resources/text_fill.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "client/bootstrap_watch.h"
+#include "control/bootstrap_watch.h"
 #include "switch/controller.h"
 
 // The plain-language texts of failed starts and stops: what failed, where we

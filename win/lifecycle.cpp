@@ -4,7 +4,7 @@ namespace win {
 
 void Lifecycle::closeForm(Closable& form) {
   // Only the main form's close ends the program; an earlier one only hides.
-  const bool endsProgram = &form == mainForm_;
+  const bool endsProgram = &form == mainForm_ && notYetMain_ == 0;
   const bool wasExiting = exiting_;
   if (endsProgram) exiting_ = true;
   bool canClose = true;
@@ -20,8 +20,23 @@ void Lifecycle::closeForm(Closable& form) {
   }
 }
 
+void Lifecycle::terminate() {
+  if (holds_ > 0) {
+    terminateHeld_ = true;
+    return;
+  }
+  loop_.postQuit();
+}
+
+void Lifecycle::releaseTermination() {
+  if (--holds_ == 0 && terminateHeld_) {
+    terminateHeld_ = false;
+    loop_.postQuit();
+  }
+}
+
 void Lifecycle::closeRequestToApplication() {
-  if (mainForm_ != nullptr) closeForm(*mainForm_);
+  if (mainForm_ != nullptr && notYetMain_ == 0) closeForm(*mainForm_);
 }
 
 bool Lifecycle::queryEndSession(Closable& form) {

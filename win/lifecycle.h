@@ -32,16 +32,23 @@ class Lifecycle {
  public:
   explicit Lifecycle(LoopControl& loop) : loop_(loop) {}
 
-  // The main form is set once its creation has returned; before that a close
-  // only hides the form and the program goes on.
+  // A close of the main form ends the program; before it is set, or while
+  // it is held as not yet the main one, a close only hides the form and the
+  // program goes on, and a close request to the application is ignored.
   void setMainForm(Closable* form) { mainForm_ = form; }
+  void holdNotYetMain() { ++notYetMain_; }
+  void releaseNotYetMain() { --notYetMain_; }
   // The form whose close query stops the relay; known from its creation on.
   void setStoppingForm(Closable* form) { stoppingForm_ = form; }
 
   bool terminated() const { return terminated_; }
   // An exit or a log-off has begun (and not been called off).
   bool ending() const { return exiting_ || loggingOff_ || terminated_; }
-  void terminate() { loop_.postQuit(); }
+  void terminate();
+  // While held, a terminate waits: the quit is posted once the last hold goes,
+  // so that what is on the stack can still show its last box.
+  void holdTermination() { ++holds_; }
+  void releaseTermination();
   void quitMessageTaken() { terminated_ = true; }
 
   void closeForm(Closable& form);
@@ -61,6 +68,33 @@ class Lifecycle {
   bool queryAnswered_ = false;
   bool exiting_ = false;
   bool loggingOff_ = false;
+  int holds_ = 0;
+  bool terminateHeld_ = false;
+  int notYetMain_ = 0;
+};
+
+// The main form held as not yet the main one for as long as it lives.
+class NotYetMain {
+ public:
+  explicit NotYetMain(Lifecycle& lifecycle) : lifecycle_(lifecycle) { lifecycle_.holdNotYetMain(); }
+  ~NotYetMain() { lifecycle_.releaseNotYetMain(); }
+  NotYetMain(const NotYetMain&) = delete;
+  NotYetMain& operator=(const NotYetMain&) = delete;
+
+ private:
+  Lifecycle& lifecycle_;
+};
+
+// A hold on termination for as long as it lives.
+class TerminationHold {
+ public:
+  explicit TerminationHold(Lifecycle& lifecycle) : lifecycle_(lifecycle) { lifecycle_.holdTermination(); }
+  ~TerminationHold() { lifecycle_.releaseTermination(); }
+  TerminationHold(const TerminationHold&) = delete;
+  TerminationHold& operator=(const TerminationHold&) = delete;
+
+ private:
+  Lifecycle& lifecycle_;
 };
 
 // What a modal message box returns.

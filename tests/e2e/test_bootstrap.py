@@ -11,7 +11,7 @@ import time
 import unittest
 
 from cases import FRESH, FaultCase
-from constants import NOT_STARTED, RESTORED, START, STARTED, STOP, STOPPED
+from constants import NOT_STARTED, RESTORED, START, STARTED, STOP, STOPPED, TRAY_ITEMS, TRAY_START
 from relay_port import write_socks_play
 from session import wait_until
 from ui_case import UiCase
@@ -179,6 +179,14 @@ class NoControl(BootstrapCase):
 
 
 class StopWins(BootstrapCase):
+    def test_an_exit_during_the_start_at_launch_ends_the_program(self):
+        app = self.launch(socks={"bootstrap_step_ms": 3000})
+        self.wait_proxy(1)
+        self.close_main(app)
+        self.finish(app)
+        self.assertEqual(self.proxy_settings(), FRESH)
+        self.assertEqual(self.tor_processes(), [])
+
     def test_an_exit_while_tor_connects_stops_and_the_start_says_nothing(self):
         app = self.launch()
         self.dismiss(app, self.wait_box(app, STARTED, timeout=30))
@@ -193,6 +201,36 @@ class StopWins(BootstrapCase):
         self.press_ok(box)
         self.assertEqual(self.wait_exit(app), 0)
         self.assertEqual(self.tor_processes(), [])
+
+
+class StartDuringTheStopsBox(UiCase, BootstrapCase):
+    def test_a_start_from_the_tray_while_the_stops_box_is_open_is_one_start_with_one_box(self):
+        app = self.launch(socks={"bootstrap_step_ms": 3000})
+        self.wait_proxy(1)
+        # Takes the start over while Tor connects.
+        self.probe.call("click", hwnd=self.controls(self.main_window(app)["hwnd"])[STOP]["hwnd"])
+        stopped = self.wait_box(app, STOPPED, timeout=30)
+        self.assertEqual(self.proxy_settings(), FRESH)
+        write_socks_play(app.folder, self.s.socks_port)
+        menu, _ = self.open_tray_menu(app)
+        self.choose(menu, TRAY_ITEMS[TRAY_START])
+        started, under = self.wait_boxes(app, STARTED, STOPPED)
+        self.assertEqual(under["box"]["hwnd"], stopped["box"]["hwnd"])
+        self.press_ok(started)
+        self.wait_boxes(app, STOPPED)
+        self.press_ok(under)
+        self.wait_boxes_gone(app)
+        # The start the stop took over stays over: no second box, its client
+        # and watches gone, the new start's in place.
+        time.sleep(3)
+        self.assertEqual(self.read_boxes(app), [])
+        self.assertRelayOn()
+        self.assertEqual(len(self.tor_processes()), 1)
+        self.probe.call("click", hwnd=self.controls(self.main_window(app)["hwnd"])[STOP]["hwnd"])
+        self.press_ok(self.wait_box(app, STOPPED))
+        self.wait_no_tor()
+        self.close_main(app)
+        self.finish(app)
 
 
 if __name__ == "__main__":

@@ -72,6 +72,7 @@ struct BootstrapPlay {
   std::string warnReason;  // empty: no problem reported at the stop
   int closeAt = -1;        // none
   std::string routineReason;  // empty: no problem reported on the way
+  std::string authPlay;       // empty: Tor's own ways in (control_session.h)
 };
 
 inline BootstrapPlay bootstrap_play(const PlayFile& file) {
@@ -81,6 +82,7 @@ inline BootstrapPlay bootstrap_play(const PlayFile& file) {
   play.warnReason = file.text("bootstrap_warn");
   play.closeAt = static_cast<int>(file.number("control_close_at", -1));
   play.routineReason = file.text("bootstrap_routine");
+  play.authPlay = file.text("control_auth");
   return play;
 }
 

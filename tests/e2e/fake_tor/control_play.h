@@ -90,6 +90,7 @@ class ControlPlay {
     if (!cookie || !write_whole_file(args.cookieFile, *cookie)) return false;
     shared_.cookie = *cookie;
     shared_.cookieFile = quoted_for_controller(utf8(args.cookieFile.c_str()));
+    shared_.authPlay = play_.authPlay;
 
     sockaddr_in address{};
     address.sin_family = AF_INET;

@@ -47,6 +47,9 @@ struct ControlShared {
   Lock lock;
   Bytes cookie;
   std::string cookieFile;  // as PROTOCOLINFO names it, quoted and escaped
+  // A port that is not our client, as socks.txt's control_auth asks:
+  // "password_only" or "none" offered, or "wrong_server_hash" in the challenge.
+  std::string authPlay;
   std::string status = progress_status(kStarting);
   // Where its SOCKS port listens, as net/listeners/socks says it: a quoted list.
   std::string socksListeners;
@@ -199,8 +202,10 @@ class ControlSession {
       }
     }
     if (!authenticated_) sentProtocolInfo_ = true;
-    reply("250-PROTOCOLINFO 1\r\n250-AUTH METHODS=COOKIE,SAFECOOKIE COOKIEFILE=" + shared_.cookieFile +
-          "\r\n250-VERSION Tor=\"" + kTorVersion + "\"\r\n250 OK\r\n");
+    std::string methods = "METHODS=COOKIE,SAFECOOKIE COOKIEFILE=" + shared_.cookieFile;
+    if (shared_.authPlay == "password_only") methods = "METHODS=HASHEDPASSWORD";
+    if (shared_.authPlay == "none") methods = "METHODS=NULL";
+    reply("250-PROTOCOLINFO 1\r\n250-AUTH " + methods + "\r\n250-VERSION Tor=\"" + kTorVersion + "\"\r\n250 OK\r\n");
     return true;
   }
 
@@ -219,12 +224,13 @@ class ControlSession {
       return false;
     }
     const auto serverNonce = random_bytes(kNonceSize);
-    const auto proofs = serverNonce ? safe_cookie_proofs(shared_.cookie, *clientNonce, *serverNonce) : std::nullopt;
+    auto proofs = serverNonce ? safe_cookie_proofs(shared_.cookie, *clientNonce, *serverNonce) : std::nullopt;
     if (!proofs) {
       reply("551 Internal error\r\n");
       return false;
     }
     controllerProof_ = proofs->controller;
+    if (shared_.authPlay == "wrong_server_hash") proofs->server[0] ^= 0x01;
     const std::string_view serverHash(reinterpret_cast<const char*>(proofs->server.data()), kHashSize);
     reply("250 AUTHCHALLENGE SERVERHASH=" + hex_of(serverHash) + " SERVERNONCE=" + hex_of(*serverNonce) + "\r\n");
     return true;

@@ -39,6 +39,9 @@
 //                          REASON goes as given, with "Unknown error")
 //   control_close_at=P     closes every control connection once phase P is
 //                          reported (the bootstrap goes on)
+//   control_auth=WAY       a port that is not our client: password_only or none
+//                          offered in PROTOCOLINFO, or wrong_server_hash in the
+//                          SAFECOOKIE challenge's answer
 //   bootstrap_routine=REASON  after each phase short of 100, reports a problem
 //                          with RECOMMENDATION=ignore (COUNT=1, 2, ...), as
 //                          Tor does for a relay or two it cannot reach on the way

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "browser/proxy_server.h"
-#include "client/relay_address.h"
+#include "helpers/relay_address.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "tests/native/switch/report_lines.h"
-#include "client/bootstrap_watch.h"
+#include "control/bootstrap_watch.h"
 #include "switch/reports.h"
 #include "resources/bootstrap_texts.h"
 #include "resources/texts.h"

@@ -53,6 +53,7 @@ struct World {
   RelayWait wait{RelayWait::Outcome::Answered, 0};
   relay::BootstrapWait::Outcome bootstrap = relay::BootstrapWait::Outcome::Done;
   bool bootstrapAbandoned = false;
+  bool bootstrapping = false;  // inside the bootstrap wait
   bool ending = false;
   // Where the browser's setting stands: in.reg and the way back take effect or not.
   bool onRelay = false;
@@ -141,6 +142,7 @@ class FakePort final : public relay::RelayPort {
   RelayWait waitForRelay(const RelayAddress& relay) override {
     w.calls.push_back("wait for relay");
     EXPECT_EQ(relay, w.scriptRelay);
+    w.abandoned = false;
     if (w.whileWaiting) std::exchange(w.whileWaiting, nullptr)();
     return w.abandoned ? RelayWait{RelayWait::Outcome::Abandoned, 0} : w.wait;
   }
@@ -162,7 +164,10 @@ class FakeControl final : public relay::TorControl {
   relay::BootstrapWait awaitBootstrap(const RelayAddress& relay) override {
     EXPECT_EQ(relay, w.scriptRelay);
     w.calls.push_back("await bootstrap");
+    w.bootstrapAbandoned = false;
+    w.bootstrapping = true;
     if (w.whileBootstrapping) std::exchange(w.whileBootstrapping, nullptr)();
+    w.bootstrapping = false;
     relay::BootstrapWait wait;
     wait.outcome = w.bootstrapAbandoned ? relay::BootstrapWait::Outcome::Abandoned : w.bootstrap;
     wait.exitCode = 5;
@@ -181,7 +186,11 @@ class FakeControl final : public relay::TorControl {
   }
 
   void watchNetwork() override { w.calls.push_back("watch network"); }
-  void stopWatchingNetwork() override { w.calls.push_back("stop watching network"); }
+  void stopWatchingNetwork() override {
+    // The channel goes with the watch: never while the wait still reads it.
+    EXPECT_FALSE(w.bootstrapping) << "the control channel freed under the bootstrap wait";
+    w.calls.push_back("stop watching network");
+  }
 
  private:
   World& w;
@@ -641,6 +650,14 @@ TEST_F(ControllerTest, TheSettingsAreNeverKeptLockedWhileABoxIsOpen) {
     controller->stop();
     EXPECT_EQ(locksAtBox, 0);
   }
+  SCOPED_TRACE("a stop during the start's import");
+  reset();
+  std::vector<int> locksAtBoxes;
+  host.whileImporting = [&] { controller->stop(); };
+  host.whileBoxOpen = [&] { locksAtBoxes.push_back(host.locks); };
+  controller->start();
+  EXPECT_EQ(host.messages, std::vector<std::wstring>{texts::kStopped});
+  EXPECT_EQ(locksAtBoxes, std::vector<int>{0});
 }
 
 TEST_F(ControllerTest, QuietStopDoesEverythingButTheBox) {
@@ -653,11 +670,12 @@ TEST_F(ControllerTest, QuietStopDoesEverythingButTheBox) {
 TEST_F(ControllerTest, AStopDuringTheStartsImportWaitsForItTakesOverAndTheStartSaysNothing) {
   host.whileImporting = [&] { controller->stop(); };
   controller->start();
+  // Its box waits until the start has let go of the settings.
   const Calls expected = join({kChecks,
-                               {"lock", "launch", "save", "import in", "stop watching network", "abandon wait", "abandon bootstrap",
+                               {"lock", "launch", "save", "import in", "abandon wait", "abandon bootstrap",
                                 "finish import", "sweep", "find in", "relay address"},
                                kSwitchBack,
-                               {"information box", "release client", "unlock"}});
+                               {"release client", "unlock", "information box"}});
   EXPECT_EQ(host.calls, expected);
   EXPECT_EQ(host.messages, std::vector<std::wstring>{texts::kStopped});
   EXPECT_FALSE(controller->running());
@@ -682,6 +700,48 @@ TEST_F(ControllerTest, AStopWhileWaitingForTheRelayWinsAndTheStartSaysNothing) {
     EXPECT_FALSE(controller->running());
     EXPECT_FALSE(host.onRelay);
   }
+}
+
+TEST_F(ControllerTest, AStartAskedForWhileTheBoxOfAStopThatTookOverIsOpenRunsOnceTheFirstHasUnwound) {
+  for (const auto during : {&World::whileImporting, &World::whileWaiting, &World::whileBootstrapping}) {
+    SCOPED_TRACE(during == &World::whileImporting ? "import" : during == &World::whileWaiting ? "port" : "bootstrap");
+    reset();
+    bool firstStartOnStack = false;
+    host.*during = [&] {
+      firstStartOnStack = true;
+      controller->stop();
+      firstStartOnStack = false;
+    };
+    bool nestedInFirst = true;
+    host.whileBoxOpen = [&] {
+      nestedInFirst = firstStartOnStack;
+      controller->start();
+    };
+    controller->start();
+    EXPECT_FALSE(nestedInFirst);
+    EXPECT_EQ(host.messages, (std::vector<std::wstring>{texts::kStopped, texts::kStarted}));
+    EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "watch client"), 1);
+    EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "launch"), 2);
+    EXPECT_TRUE(controller->running());
+    // The second start's steps came whole, after the first start let go of its client.
+    const auto box = std::find(host.calls.begin(), host.calls.end(), "information box");
+    ASSERT_NE(box, host.calls.end());
+    EXPECT_EQ(Calls(box + 1, host.calls.end()), join({kStartSteps, {"information box"}}));
+    EXPECT_NE(std::find(host.calls.begin(), box, "release client"), box);
+  }
+}
+
+TEST_F(ControllerTest, AStopDuringAStartThatAnotherStopTookOverIsTheSameStop) {
+  host.whileBootstrapping = [&] {
+    controller->stop();
+    host.calls.push_back("--");
+    controller->stop();
+  };
+  controller->start();
+  const auto mark = std::find(host.calls.begin(), host.calls.end(), "--");
+  ASSERT_NE(mark, host.calls.end());
+  EXPECT_EQ(Calls(mark + 1, host.calls.end()), (Calls{"stop watching network", "release client", "information box"}));
+  EXPECT_EQ(host.messages, std::vector<std::wstring>{texts::kStopped});
 }
 
 TEST_F(ControllerTest, StartsDuringAStartOrAStopsImportAreIgnored) {

@@ -52,6 +52,38 @@ class LifecycleTest : public ::testing::Test {
   FakeForm form{journal};
 };
 
+TEST_F(LifecycleTest, AnExitDuringAHeldStartEndsTheProgramOnceTheStartHasUnwound) {
+  lifecycle.setMainForm(&form);
+  {
+    const win::TerminationHold outer(lifecycle);
+    {
+      const win::TerminationHold nested(lifecycle);
+      lifecycle.closeForm(form);
+      EXPECT_EQ(journal.events, (Events{"close query"}));
+      EXPECT_TRUE(lifecycle.ending());
+    }
+    EXPECT_EQ(journal.events, (Events{"close query"}));
+  }
+  EXPECT_EQ(journal.events, (Events{"close query", "quit posted"}));
+  // Without an exit, a hold posts nothing.
+  journal.events.clear();
+  { const win::TerminationHold idle(lifecycle); }
+  EXPECT_EQ(journal.events, Events{});
+}
+
+TEST_F(LifecycleTest, WhileTheMainFormIsHeldAsNotYetMainACloseStopsAndOnlyHides) {
+  lifecycle.setMainForm(&form);
+  {
+    const win::NotYetMain notYet(lifecycle);
+    lifecycle.closeForm(form);
+    lifecycle.closeRequestToApplication();
+  }
+  EXPECT_EQ(journal.events, (Events{"close query", "hidden"}));
+  EXPECT_FALSE(lifecycle.ending());
+  lifecycle.closeForm(form);
+  EXPECT_EQ(journal.events, (Events{"close query", "hidden", "close query", "quit posted"}));
+}
+
 TEST_F(LifecycleTest, CloseOfTheMainFormStopsThenTerminates) {
   lifecycle.setMainForm(&form);
   lifecycle.closeForm(form);

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "control/bootstrap_status.h"
+
+namespace relay {
+
+// How long the start waits, in milliseconds of a monotonic clock. Figures
+// from a real Tor 0.4.9 client measured on a private network:
+//
+// The control port answers 0.3 s after the launch; a hundred times that
+// allows for a slow machine's first start of the client.
+inline constexpr std::uint64_t kControlWaitMs = 30'000;
+// Tor recommends warning only after ten failed tries, which took 18 s, 61 s
+// and over 100 s: by then it has tried long enough, and half a minute more
+// without progress lets one more try through.
+inline constexpr std::uint64_t kWarnedStallMs = 30'000;
+// Without Tor's word, a stall is no progress at all for twice the slowest
+// warning seen, so that Tor's own verdict comes first wherever it gives one.
+// Any progress starts the wait afresh: a slow link that moves is never cut off.
+inline constexpr std::uint64_t kQuietStallMs = 240'000;
+
+// Decides when the start's wait for Tor's bootstrap is over, fed with what
+// Tor reports and the time. Once decided, the outcome stays.
+class BootstrapWatch {
+ public:
+  // Done: Tor reached 100 %. Stalled: it stopped making progress.
+  // NoControl: no control connection came into use within kControlWaitMs, or
+  // the one there was closed before it did. ControlLost: it closed while Tor
+  // was still on its way.
+  enum class Outcome { Waiting, Done, Stalled, NoControl, ControlLost };
+
+  explicit BootstrapWatch(std::uint64_t launchedAt) : launchedAt_(launchedAt) {}
+
+  // Authenticated, Tor's status events asked for: the progress wait begins.
+  void controlReady(std::uint64_t now);
+  // A status, from an event or the bootstrap-phase answer.
+  Outcome seen(const BootstrapStatus& status, std::uint64_t now);
+  Outcome controlClosed();
+  // Decides on the bounds; call by nextDecisionAt() at the latest.
+  Outcome tick(std::uint64_t now);
+
+  Outcome outcome() const { return outcome_; }
+  // When tick() could next decide; none once decided.
+  std::optional<std::uint64_t> nextDecisionAt() const;
+
+  // The latest status seen: where Tor stands or stopped.
+  const BootstrapStatus& latest() const { return latest_; }
+  // The last problem Tor reported since its last progress, if any.
+  const std::optional<BootstrapStatus>& problem() const { return problem_; }
+  // How long Tor had made no progress when the stall was decided.
+  std::uint64_t stalledForMs() const { return stalledForMs_; }
+
+ private:
+  Outcome decide(Outcome outcome);
+
+  std::uint64_t launchedAt_;
+  bool ready_ = false;
+  std::uint64_t progressAt_ = 0;
+  int highest_ = -1;
+  std::optional<std::uint64_t> warnedAt_;
+  BootstrapStatus latest_;
+  std::optional<BootstrapStatus> problem_;
+  std::uint64_t stalledForMs_ = 0;
+  Outcome outcome_ = Outcome::Waiting;
+};
+
+}  // namespace relay

@@ -1,0 +1,133 @@
+#include "control/control_session.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "control/tor_control_commands.h"
+
+namespace relay {
+namespace {
+
+constexpr std::string_view kListenersKey = "net/listeners/socks=";
+
+// One listener's "host:port" against the relay, as the browser reaches it.
+bool names(std::string_view listener, const RelayAddress& relay) {
+  const std::size_t colon = listener.rfind(':');
+  if (colon == std::string_view::npos) return false;
+  std::string_view host = listener.substr(0, colon);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  const std::optional<std::uint16_t> port = portOfText(listener.substr(colon + 1));
+  if (!port || *port != relay.port) return false;
+  const std::wstring wide(host.begin(), host.end());
+  return listenerReachedAs(wide, relay.host);
+}
+
+}  // namespace
+
+bool socksListenersName(const ControlReply& reply, const RelayAddress& relay) {
+  if (!reply.ok()) return false;
+  for (const ReplyLine& line : reply.lines) {
+    std::string_view text = line.text;
+    if (text.substr(0, kListenersKey.size()) != kListenersKey) continue;
+    text.remove_prefix(kListenersKey.size());
+    // Quoted strings with \ and \" escapes, separated by spaces.
+    while (!text.empty()) {
+      if (text.front() == ' ') {
+        text.remove_prefix(1);
+        continue;
+      }
+      std::string one;
+      if (text.front() == '"') {
+        std::size_t at = 1;
+        for (; at < text.size() && text[at] != '"'; ++at) {
+          if (text[at] == '\\' && at + 1 < text.size()) ++at;
+          one += text[at];
+        }
+        if (at >= text.size()) return false;
+        text.remove_prefix(at + 1);
+      } else {
+        const std::size_t end = text.find(' ');
+        one = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end);
+      }
+      if (names(one, relay)) return true;
+    }
+  }
+  return false;
+}
+
+std::string ControlSession::start() {
+  owed_.clear();
+  return ask(Stage::AskingInfo, commands::kProtocolInfo);
+}
+
+std::string ControlSession::ask(Stage step, std::string_view command) {
+  stage_ = step;
+  owed_.push_back(Question::Step);
+  return std::string(command);
+}
+
+std::string ControlSession::askListeners(const RelayAddress& relay) {
+  relay_ = relay;
+  owed_.push_back(Question::Listeners);
+  return std::string(commands::kAskSocksListeners);
+}
+
+bool ControlSession::listenersOwed() const {
+  return std::find(owed_.begin(), owed_.end(), Question::Listeners) != owed_.end();
+}
+
+std::string ControlSession::fail() {
+  stage_ = Stage::Failed;
+  return {};
+}
+
+std::string ControlSession::replied(const ControlReply& reply, std::optional<BootstrapStatus>& status) {
+  status.reset();
+  // A reply to nothing asked is not Tor's way: the talk is over.
+  if (owed_.empty()) return fail();
+  const Question question = owed_.front();
+  owed_.erase(owed_.begin());
+  if (question == Question::Listeners) {
+    listensAtRelay_ = socksListenersName(reply, relay_);
+    return {};
+  }
+  switch (stage_) {
+    case Stage::AskingInfo: {
+      const std::optional<ProtocolInfo> info = readProtocolInfo(reply);
+      if (!info) return fail();
+      switch (chooseAuthMethod(*info)) {
+        case AuthMethod::SafeCookie:
+          return ask(Stage::Challenging, exchange_.challengeCommand());
+        case AuthMethod::Cookie:
+          return ask(Stage::Authenticating, cookieAuthenticateCommand(cookie_));
+        default:
+          return fail();
+      }
+    }
+    case Stage::Challenging: {
+      const SafeCookieExchange::Answer answer = exchange_.answer(reply, hmac_);
+      if (answer.verdict != SafeCookieExchange::Verdict::Answered) return fail();
+      return ask(Stage::Authenticating, answer.command);
+    }
+    case Stage::Authenticating:
+      if (!reply.ok()) return fail();
+      return ask(Stage::AskingEvents, commands::kWatchClientStatus);
+    case Stage::AskingEvents:
+      if (!reply.ok()) return fail();
+      return ask(Stage::AskingPhase, commands::kAskBootstrapPhase);
+    case Stage::AskingPhase:
+      status = bootstrapOfPhaseReply(reply);
+      if (!status) return fail();
+      stage_ = Stage::Following;
+      return {};
+    case Stage::Following:
+    case Stage::Failed:
+    default:
+      return {};
+  }
+}
+
+}  // namespace relay

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+
+#include "control/bootstrap_watch.h"
+#include "helpers/relay_address.h"
+
+namespace relay {
+
+// How following the client's bootstrap ended.
+struct BootstrapWait {
+  // Done: Tor reached 100 %. NoControl: the client opened no control port
+  // within moments of its SOCKS port (another SOCKS program named tor.exe),
+  // or it could not be used: nothing to follow. Stalled, ControlLost: as
+  // BootstrapWatch decides. ClientEnded: the launched client ended meanwhile.
+  // ListensElsewhere: done, but Tor does not name the relay's address among
+  // its SOCKS listeners: what answered there was another program.
+  enum class Outcome { Done, Stalled, NoControl, ControlLost, ClientEnded, ListensElsewhere, Abandoned };
+  Outcome outcome = Outcome::Abandoned;
+  BootstrapWatch watch{0};
+  std::uint32_t exitCode = 0;  // the client's, when it ended
+};
+
+// The client's control channel: the program follows Tor's bootstrap there.
+class TorControl {
+ public:
+  // Waits, with the program's messages handled, until Tor reports 100 % and
+  // names `relay` among its SOCKS listeners,
+  // stops making progress, or the channel or the client is gone, or none
+  // came within moments; the tray's
+  // tip shows where Tor stands meanwhile. The client is kept either way.
+  virtual BootstrapWait awaitBootstrap(const RelayAddress& relay) = 0;
+  virtual void abandonBootstrap() = 0;
+  // Once the relay is on: while Tor says it has lost its way into the
+  // network, the tray's tip says so, until Tor says it is back. Nothing
+  // without a control channel.
+  virtual void watchNetwork() = 0;
+  virtual void stopWatchingNetwork() = 0;
+
+ protected:
+  ~TorControl() = default;
+};
+
+}  // namespace relay
