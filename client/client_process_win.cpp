@@ -13,7 +13,7 @@ LaunchResult launchClient(const std::wstring& path, const std::wstring& commandL
   job = win::KernelHandle(CreateJobObjectW(nullptr, nullptr));
   process = startHidden(path, commandLine, folderOf(path), error, job.get());
   if (!process.valid()) job.reset();
-  return {process.valid(), error};
+  return {process.valid(), error, {}};
 }
 
 ClientStatus clientStatus(const win::KernelHandle& process) {

@@ -11,6 +11,10 @@ namespace relay {
 struct LaunchResult {
   bool started = false;
   std::uint32_t error = 0;  // the system's error code when not started
+  // Not launched: a path the client would be given lies in this folder, and
+  // Tor, which reads its command line in the system's ANSI code page, could
+  // not read it.
+  std::wstring unreadableFolder;
 };
 
 struct ClientStatus {

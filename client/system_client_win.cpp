@@ -1,6 +1,7 @@
 #include "client/system_client_win.h"
 
 #include "client/client_options.h"
+#include "client/ansi_text_win.h"
 #include "client/client_presence.h"
 #include "client/client_process_win.h"
 #include "client/process_sweep.h"
@@ -21,8 +22,13 @@ std::optional<std::wstring> SystemClient::findClient() { return relay::findClien
 
 LaunchResult SystemClient::launchClient(const std::wstring& path, const RelayAddress& relay) {
   forgetControlFiles();
-  if (loopbackKind(relay.host) != Loopback::No) controlFiles_ = freshControlFiles(relay.port);
   const std::optional<std::wstring> torrc = findTorrc(programPlace(), files_);
+  if (torrc && !readableInAnsi(*torrc)) return {false, 0, folderOf(*torrc)};
+  if (loopbackKind(relay.host) != Loopback::No) controlFiles_ = freshControlFiles(relay.port);
+  // Control files Tor could not read cost only the control port.
+  if (controlFiles_ && !(readableInAnsi(controlFiles_->portFile) && readableInAnsi(controlFiles_->cookieFile))) {
+    forgetControlFiles();
+  }
   ClientOptions options{torrc ? std::wstring_view(*torrc) : std::wstring_view(), {}, {}, relay};
   if (controlFiles_) {
     options.controlPortFile = controlFiles_->portFile;

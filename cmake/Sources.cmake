@@ -34,6 +34,7 @@ set(QUENVAR_CORE_SOURCES
   client/process_sweep.cpp
   client/socks_greeting.cpp
   control/bootstrap_phrase.cpp
+  control/bootstrap_pump.cpp
   control/bootstrap_status.cpp
   control/bootstrap_watch.cpp
   control/control_endpoint.cpp
@@ -75,6 +76,7 @@ set(QUENVAR_WIN_SOURCES
   skin/skin_painters_win.cpp
   helpers/hidden_process_win.cpp
   helpers/program_files_win.cpp
+  client/ansi_text_win.cpp
   client/client_process_win.cpp
   client/control_files_win.cpp
   client/listener_table_win.cpp

@@ -37,12 +37,15 @@ BootstrapWatch::Outcome BootstrapWatch::seen(const BootstrapStatus& status, std:
 
 BootstrapWatch::Outcome BootstrapWatch::controlClosed() {
   if (outcome_ != Outcome::Waiting) return outcome_;
-  return decide(ready_ ? Outcome::ControlLost : Outcome::NoControl);
+  return decide(ready_ || found_ ? Outcome::ControlLost : Outcome::NoControl);
 }
 
 BootstrapWatch::Outcome BootstrapWatch::tick(std::uint64_t now) {
   if (outcome_ != Outcome::Waiting) return outcome_;
-  if (!ready_) return since(launchedAt_, now) >= kControlWaitMs ? decide(Outcome::NoControl) : outcome_;
+  if (!ready_) {
+    if (since(launchedAt_, now) < kControlWaitMs) return outcome_;
+    return decide(found_ ? Outcome::ControlSilent : Outcome::NoControl);
+  }
   const std::uint64_t quiet = since(progressAt_, now);
   const bool warnedLongEnough = warnedAt_ && since(*warnedAt_, now) >= kWarnedStallMs;
   if (warnedLongEnough || quiet >= kQuietStallMs) {

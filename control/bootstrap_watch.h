@@ -27,13 +27,15 @@ inline constexpr std::uint64_t kQuietStallMs = 240'000;
 class BootstrapWatch {
  public:
   // Done: Tor reached 100 %. Stalled: it stopped making progress.
-  // NoControl: no control connection came into use within kControlWaitMs, or
-  // the one there was closed before it did. ControlLost: it closed while Tor
-  // was still on its way.
-  enum class Outcome { Waiting, Done, Stalled, NoControl, ControlLost };
+  // NoControl: no control port was found (no port file came). ControlLost:
+  // the channel found closed before Tor was through. ControlSilent: the
+  // channel found did not come into use within kControlWaitMs.
+  enum class Outcome { Waiting, Done, Stalled, NoControl, ControlLost, ControlSilent };
 
   explicit BootstrapWatch(std::uint64_t launchedAt) : launchedAt_(launchedAt) {}
 
+  // The client's port file came: from now on its channel must come into use.
+  void controlFound() { found_ = true; }
   // Authenticated, Tor's status events asked for: the progress wait begins.
   void controlReady(std::uint64_t now);
   // A status, from an event or the bootstrap-phase answer.
@@ -57,6 +59,7 @@ class BootstrapWatch {
   Outcome decide(Outcome outcome);
 
   std::uint64_t launchedAt_;
+  bool found_ = false;
   bool ready_ = false;
   std::uint64_t progressAt_ = 0;
   int highest_ = -1;

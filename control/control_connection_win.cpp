@@ -5,6 +5,9 @@
 namespace relay {
 namespace {
 
+// Far more than Tor ever sends at once.
+constexpr std::size_t kReadPerWake = 64 * 1024;
+
 std::uint16_t networkOrder(std::uint16_t port) { return static_cast<std::uint16_t>((port >> 8) | (port << 8)); }
 
 }  // namespace
@@ -58,10 +61,13 @@ bool ControlConnection::service(std::string& received) {
   }
   if (happened.lNetworkEvents & (FD_READ | FD_CLOSE)) {
     char buffer[4096];
-    for (;;) {
+    // Bounded, so that a flood cannot hold the message loop; Winsock signals
+    // the event again while bytes remain.
+    for (std::size_t taken = 0; taken < kReadPerWake;) {
       const int n = api.recv(socket_, buffer, sizeof buffer, 0);
       if (n > 0) {
         received.append(buffer, static_cast<std::size_t>(n));
+        taken += static_cast<std::size_t>(n);
         continue;
       }
       if (n < 0 && api.lastError() == WSAEWOULDBLOCK) break;

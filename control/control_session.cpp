@@ -1,6 +1,5 @@
 #include "control/control_session.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -59,74 +58,62 @@ bool socksListenersName(const ControlReply& reply, const RelayAddress& relay) {
 }
 
 std::string ControlSession::start() {
-  owed_.clear();
+  answerOwed_ = false;
+  failure_ = Failure::None;
   return ask(Stage::AskingInfo, commands::kProtocolInfo);
 }
 
 std::string ControlSession::ask(Stage step, std::string_view command) {
   stage_ = step;
-  owed_.push_back(Question::Step);
+  answerOwed_ = true;
   return std::string(command);
 }
 
-std::string ControlSession::askListeners(const RelayAddress& relay) {
-  relay_ = relay;
-  owed_.push_back(Question::Listeners);
-  return std::string(commands::kAskSocksListeners);
-}
-
-bool ControlSession::listenersOwed() const {
-  return std::find(owed_.begin(), owed_.end(), Question::Listeners) != owed_.end();
-}
-
-std::string ControlSession::fail() {
+std::string ControlSession::fail(Failure why) {
   stage_ = Stage::Failed;
+  failure_ = why;
   return {};
 }
 
 std::string ControlSession::replied(const ControlReply& reply, std::optional<BootstrapStatus>& status) {
   status.reset();
+  if (stage_ == Stage::Failed) return {};
   // A reply to nothing asked is not Tor's way: the talk is over.
-  if (owed_.empty()) return fail();
-  const Question question = owed_.front();
-  owed_.erase(owed_.begin());
-  if (question == Question::Listeners) {
-    listensAtRelay_ = socksListenersName(reply, relay_);
-    return {};
-  }
+  if (!answerOwed_) return fail(Failure::Broken);
+  answerOwed_ = false;
   switch (stage_) {
     case Stage::AskingInfo: {
+      // Our client was started with its cookie: it offers SAFECOOKIE, as every
+      // Tor since 0.2.3 does. The plain cookie is never sent.
       const std::optional<ProtocolInfo> info = readProtocolInfo(reply);
-      if (!info) return fail();
-      switch (chooseAuthMethod(*info)) {
-        case AuthMethod::SafeCookie:
-          return ask(Stage::Challenging, exchange_.challengeCommand());
-        case AuthMethod::Cookie:
-          return ask(Stage::Authenticating, cookieAuthenticateCommand(cookie_));
-        default:
-          return fail();
-      }
+      if (!info || chooseAuthMethod(*info) != AuthMethod::SafeCookie) return fail(Failure::Unproven);
+      return ask(Stage::Challenging, exchange_.challengeCommand());
     }
     case Stage::Challenging: {
       const SafeCookieExchange::Answer answer = exchange_.answer(reply, hmac_);
-      if (answer.verdict != SafeCookieExchange::Verdict::Answered) return fail();
+      if (answer.verdict == SafeCookieExchange::Verdict::HashFailed) return fail(Failure::Broken);
+      if (answer.verdict != SafeCookieExchange::Verdict::Answered) return fail(Failure::Unproven);
       return ask(Stage::Authenticating, answer.command);
     }
     case Stage::Authenticating:
-      if (!reply.ok()) return fail();
+      if (!reply.ok()) return fail(Failure::Unproven);
+      return ask(Stage::AskingListeners, commands::kAskSocksListeners);
+    case Stage::AskingListeners:
+      if (!reply.ok()) return fail(Failure::Broken);
+      if (!socksListenersName(reply, relay_)) return fail(Failure::Elsewhere);
       return ask(Stage::AskingEvents, commands::kWatchClientStatus);
     case Stage::AskingEvents:
-      if (!reply.ok()) return fail();
+      if (!reply.ok()) return fail(Failure::Broken);
       return ask(Stage::AskingPhase, commands::kAskBootstrapPhase);
     case Stage::AskingPhase:
       status = bootstrapOfPhaseReply(reply);
-      if (!status) return fail();
+      if (!status) return fail(Failure::Broken);
       stage_ = Stage::Following;
       return {};
     case Stage::Following:
     case Stage::Failed:
     default:
-      return {};
+      return fail(Failure::Broken);
   }
 }
 

@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "control/bootstrap_status.h"
 #include "helpers/relay_address.h"
@@ -14,11 +13,11 @@
 namespace relay {
 
 // The program's talk with the client on its control port: which ways in
-// Tor offers, the cookie proven, the status events asked for, then where the
-// bootstrap stands. Fed with Tor's replies in order; says what to send next.
-// Tor answers its commands in the order they came, with events in between:
-// each reply is matched to the oldest question still owed, so a question
-// asked before the last was answered gets its own answer.
+// Tor offers, the cookie proven by SAFECOOKIE, where its SOCKS port listens,
+// the status events asked for, then where the bootstrap stands. Fed with
+// Tor's replies in order (events apart); says what to send next. One
+// question at a time: each reply answers the one owed, and a reply to
+// nothing asked ends the talk.
 // The cookie is read from the file the program named when it started the
 // client, never from where the port says it lies: a port that is not our
 // client learns nothing and gets nothing.
@@ -28,49 +27,43 @@ class ControlSession {
     AskingInfo,
     Challenging,
     Authenticating,
+    AskingListeners,
     AskingEvents,
     AskingPhase,
     Following,
     Failed
   };
+  // Why the talk failed. Unproven: the port did not prove it is our client
+  // (it offers no SAFECOOKIE, its server hash is wrong, it refuses our
+  // proof). Elsewhere: our client, but its SOCKS port is not the relay's.
+  // Broken: anything else Tor would never say.
+  enum class Failure { None, Unproven, Elsewhere, Broken };
 
-  ControlSession(const AuthCookie& cookie, const Nonce& clientNonce, HmacSha256& hmac)
-      : cookie_(cookie), exchange_(cookie, clientNonce), hmac_(hmac) {}
+  ControlSession(const AuthCookie& cookie, const Nonce& clientNonce, HmacSha256& hmac, const RelayAddress& relay)
+      : exchange_(cookie, clientNonce), hmac_(hmac), relay_(relay) {}
 
   // What to send once connected.
   std::string start();
-  // Takes a reply to the oldest question owed; what to send next (empty when
+  // Takes the reply to the question owed; what to send next (empty when
   // nothing is to be sent). A status the bootstrap-phase answer carried is
   // left in `status`.
   std::string replied(const ControlReply& reply, std::optional<BootstrapStatus>& status);
 
-  // Once Tor is done: where its SOCKS port listens, in its own word. May be
-  // asked while another answer is still owed.
-  std::string askListeners(const RelayAddress& relay);
-  // The listeners' answer is still to come.
-  bool listenersOwed() const;
-  // Listed: Tor named `relay` among its SOCKS listeners.
-  bool listensAtRelay() const { return listensAtRelay_; }
-
   Stage stage() const { return stage_; }
-  // Following: authenticated, the events asked for.
+  Failure failure() const { return failure_; }
+  // Authenticated, the relay's listener named, the events asked for.
   bool ready() const { return stage_ == Stage::AskingPhase || stage_ == Stage::Following; }
 
  private:
-  // What an answer owed is to: the talk's own step (one at a time), or the listeners.
-  enum class Question : std::uint8_t { Step, Listeners };
-
-  std::string fail();
+  std::string fail(Failure why);
   std::string ask(Stage step, std::string_view command);
 
-  AuthCookie cookie_;
   SafeCookieExchange exchange_;
   HmacSha256& hmac_;
-  Stage stage_ = Stage::AskingInfo;
-  // The questions sent and not yet answered, oldest first.
-  std::vector<Question> owed_;
   RelayAddress relay_;
-  bool listensAtRelay_ = false;
+  Stage stage_ = Stage::AskingInfo;
+  Failure failure_ = Failure::None;
+  bool answerOwed_ = false;
 };
 
 // The answer to "GETINFO net/listeners/socks" names this address (its

@@ -10,7 +10,7 @@
 
 #include "control/bootstrap_phrase.h"
 #include "control/control_connection_win.h"
-#include "control/control_session.h"
+#include "control/bootstrap_pump.h"
 #include "control/system_hmac_win.h"
 #include "win/handles_win.h"
 
@@ -22,8 +22,6 @@ namespace {
 constexpr ULONGLONG kControlFileWaitMs = 2000;
 // Looked for this often until then.
 constexpr ULONGLONG kFileLookMs = 50;
-// Tor answers where it listens at once; an answer that does not come is none.
-constexpr ULONGLONG kListenersWaitMs = 3000;
 // Neither file is long: anything longer is not the client's.
 constexpr DWORD kFileReadLimit = 256;
 
@@ -43,20 +41,52 @@ std::optional<ControlEndpoint> endpointOf(const std::wstring& portFile) {
   return controlEndpointOfFile(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
 
+BootstrapWait::Outcome waitOutcome(BootstrapPump::Outcome outcome) {
+  switch (outcome) {
+    case BootstrapPump::Outcome::Done:
+      return BootstrapWait::Outcome::Done;
+    case BootstrapPump::Outcome::Stalled:
+      return BootstrapWait::Outcome::Stalled;
+    case BootstrapPump::Outcome::NoControl:
+      return BootstrapWait::Outcome::NoControl;
+    case BootstrapPump::Outcome::ControlSilent:
+      return BootstrapWait::Outcome::ControlSilent;
+    case BootstrapPump::Outcome::Unproven:
+      return BootstrapWait::Outcome::Unproven;
+    case BootstrapPump::Outcome::ListensElsewhere:
+      return BootstrapWait::Outcome::ListensElsewhere;
+    case BootstrapPump::Outcome::ControlLost:
+    default:
+      return BootstrapWait::Outcome::ControlLost;
+  }
+}
+
 }  // namespace
 
-// Everything a live session needs: made once the port is known.
+// Everything a followed channel needs: the pump from the wait's start, the
+// connection once the port is known.
 struct ControlChannel {
-  SystemHmacSha256 hmac;
-  Nonce nonce{};
-  std::optional<ControlSession> talk;
-  ControlConnection connection;
-  ReplyReader reader;
+  ControlChannel(std::uint64_t launchedAt, const RelayAddress& relay) : pump(launchedAt, relay) {}
 
-  bool begin(const AuthCookie& cookie, const ControlEndpoint& endpoint) {
-    if (!hmac.random(nonce)) return false;
-    talk.emplace(cookie, nonce, hmac);
-    return connection.connect(endpoint);
+  SystemHmacSha256 hmac;
+  BootstrapPump pump;
+  ControlConnection connection;
+
+  // The port file and the cookie, once both have come; false while not yet.
+  bool find(const ControlFiles& files) {
+    const std::optional<ControlEndpoint> endpoint = endpointOf(files.portFile);
+    const auto cookieBytes = endpoint ? readSmallFile(files.cookieFile) : std::nullopt;
+    // Written after the port file: until then, looked for again.
+    const std::optional<AuthCookie> cookie = cookieBytes ? cookieFromFile(*cookieBytes) : std::nullopt;
+    if (!cookie) return false;
+    Nonce nonce{};
+    if (!hmac.random(nonce)) {
+      pump.noControlPort();
+      return true;
+    }
+    pump.channelFound(*cookie, nonce, hmac);
+    if (!connection.connect(*endpoint)) pump.closed();
+    return true;
   }
 };
 
@@ -66,16 +96,17 @@ SystemTorControl::~SystemTorControl() = default;
 
 BootstrapWait SystemTorControl::awaitBootstrap(const RelayAddress& relay) {
   abandoned_ = false;
-  BootstrapWait result;
-  result.watch = BootstrapWatch(GetTickCount64());
-  BootstrapWatch& watch = result.watch;
   stopWatchingNetwork();
   const std::optional<ControlFiles> files = client_.controlFiles();
   const ULONGLONG begun = GetTickCount64();
+  channel_ = std::make_unique<ControlChannel>(begun, relay);
+  BootstrapPump& pump = channel_->pump;
+  ControlConnection& connection = channel_->connection;
+  BootstrapWait result;
+  bool decidedByTor = false;
   // What the tip shows: Tor's own word, once it has said anything.
   std::optional<BootstrapStatus> shown;
-  // Once Tor is done, its own word on where it listens is awaited until then.
-  std::optional<ULONGLONG> listenersDue;
+  bool found = false;
   for (;;) {
     if (abandoned_) {
       result.outcome = BootstrapWait::Outcome::Abandoned;
@@ -87,49 +118,26 @@ BootstrapWait SystemTorControl::awaitBootstrap(const RelayAddress& relay) {
       break;
     }
     const std::uint64_t now = GetTickCount64();
-    const auto over = [&] {
-      if (watch.outcome() == BootstrapWatch::Outcome::Waiting) return false;
-      if (watch.outcome() != BootstrapWatch::Outcome::Done) return true;
-      if (!listenersDue) {
-        listenersDue = now + kListenersWaitMs;
-        channel_->connection.send(channel_->talk->askListeners(relay));
-      }
-      return !channel_->talk->listenersOwed() || !channel_->connection.open() || now >= *listenersDue;
-    };
-    watch.tick(now);
-    if (over()) break;
-
-    if (!files || (!channel_ && now >= begun + kControlFileWaitMs)) watch.controlClosed();
-    if (!channel_ && files) {
-      const std::optional<ControlEndpoint> endpoint = endpointOf(files->portFile);
-      const auto cookieBytes = endpoint ? readSmallFile(files->cookieFile) : std::nullopt;
-      // Written after the port file: until then, looked for again.
-      if (const std::optional<AuthCookie> cookie = cookieBytes ? cookieFromFile(*cookieBytes) : std::nullopt) {
-        channel_ = std::make_unique<ControlChannel>();
-        if (!channel_->begin(*cookie, *endpoint)) watch.controlClosed();
-      }
+    pump.tick(now);
+    if (!files) {
+      pump.noControlPort();
+    } else if (!found) {
+      found = channel_->find(*files);
+      if (!found && now >= begun + kControlFileWaitMs) pump.noControlPort();
     }
-    if (channel_) {
+    if (found && connection.open()) {
       std::string received;
-      if (channel_->connection.service(received)) channel_->connection.send(channel_->talk->start());
-      if (!received.empty() && !channel_->reader.feed(received)) watch.controlClosed();
-      for (const ControlReply& reply : channel_->reader.takeReplies()) {
-        std::optional<BootstrapStatus> status;
-        const bool wasReady = channel_->talk->ready();
-        const std::string next = channel_->talk->replied(reply, status);
-        if (!wasReady && channel_->talk->ready()) watch.controlReady(now);
-        if (status) watch.seen(*status, now);
-        if (!next.empty()) channel_->connection.send(next);
-      }
-      for (const ControlReply& event : channel_->reader.takeEvents()) {
-        if (const std::optional<BootstrapStatus> status = bootstrapOfEvent(event)) watch.seen(*status, now);
-      }
-      if (!channel_->connection.open() || !channel_->talk || channel_->talk->stage() == ControlSession::Stage::Failed) {
-        watch.controlClosed();
-      }
+      std::string send;
+      if (connection.service(received)) send = pump.connected();
+      if (!received.empty()) send += pump.received(received, now);
+      if (!send.empty()) connection.send(send);
+      if (!connection.open()) pump.closed();
     }
-    if (over()) break;
-    const BootstrapStatus& latest = watch.latest();
+    if (pump.outcome() != BootstrapPump::Outcome::Waiting) {
+      decidedByTor = true;
+      break;
+    }
+    const BootstrapStatus& latest = pump.watch().latest();
     // At 100 % the box follows at once: no tip that calls Tor still connecting.
     if (!latest.tag.empty() && latest.progress < kBootstrapDone &&
         (!shown || shown->progress != latest.progress || shown->tag != latest.tag)) {
@@ -139,34 +147,19 @@ BootstrapWait SystemTorControl::awaitBootstrap(const RelayAddress& relay) {
 
     HANDLE objects[2];
     DWORD count = 0;
-    if (channel_ && channel_->connection.open()) objects[count++] = channel_->connection.event();
+    if (connection.open()) objects[count++] = connection.event();
     if (client_.process() != nullptr) objects[count++] = client_.process();
-    ULONGLONG nap = channel_ ? INFINITE : kFileLookMs;
-    if (const std::optional<std::uint64_t> next = listenersDue ? listenersDue : watch.nextDecisionAt()) {
+    ULONGLONG nap = found ? INFINITE : kFileLookMs;
+    if (const std::optional<std::uint64_t> next = pump.nextDecisionAt()) {
       nap = std::min<ULONGLONG>(nap, *next > now ? *next - now : 0);
     }
     window_.waitForAny(objects, count, static_cast<DWORD>(nap));
   }
   if (shown) window_.showStatus({});
+  result.watch = pump.watch();
+  if (decidedByTor) result.outcome = waitOutcome(pump.outcome());
   // Kept only for a relay that is on: the network's news while it is.
-  if (watch.outcome() != BootstrapWatch::Outcome::Done || !channel_->talk->listensAtRelay()) channel_.reset();
-  switch (watch.outcome()) {
-    case BootstrapWatch::Outcome::Done:
-      result.outcome = channel_ ? BootstrapWait::Outcome::Done : BootstrapWait::Outcome::ListensElsewhere;
-      break;
-    case BootstrapWatch::Outcome::Stalled:
-      result.outcome = BootstrapWait::Outcome::Stalled;
-      break;
-    case BootstrapWatch::Outcome::NoControl:
-      result.outcome = BootstrapWait::Outcome::NoControl;
-      break;
-    case BootstrapWatch::Outcome::ControlLost:
-      result.outcome = BootstrapWait::Outcome::ControlLost;
-      break;
-    case BootstrapWatch::Outcome::Waiting:
-    default:
-      break;
-  }
+  if (result.outcome != BootstrapWait::Outcome::Done) channel_.reset();
   return result;
 }
 
@@ -187,12 +180,13 @@ void SystemTorControl::stopWatchingNetwork() {
 void SystemTorControl::objectSignalled() {
   std::string received;
   channel_->connection.service(received);
-  if (!received.empty()) channel_->reader.feed(received);
-  channel_->reader.takeReplies();
-  for (const ControlReply& event : channel_->reader.takeEvents()) {
+  ReplyReader& reader = channel_->pump.reader();
+  if (!received.empty()) reader.feed(received);
+  reader.takeReplies();
+  for (const ControlReply& event : reader.takeEvents()) {
     if (network_.seen(event)) window_.showStatus(network_.tip());
   }
-  if (!channel_->connection.open() || channel_->reader.broken()) {
+  if (!channel_->connection.open() || reader.broken()) {
     stopWatchingNetwork();
     return;
   }

@@ -93,7 +93,6 @@ std::optional<ProtocolInfo> readProtocolInfo(const ControlReply& reply) {
 
 AuthMethod chooseAuthMethod(const ProtocolInfo& info) {
   if (info.safeCookie) return AuthMethod::SafeCookie;
-  if (info.cookie) return AuthMethod::Cookie;
   if (info.hashedPassword) return AuthMethod::PasswordOnly;
   return AuthMethod::Unusable;
 }
@@ -103,10 +102,6 @@ std::optional<AuthCookie> cookieFromFile(std::span<const std::uint8_t> bytes) {
   AuthCookie cookie;
   for (std::size_t i = 0; i < kCookieSize; ++i) cookie[i] = bytes[i];
   return cookie;
-}
-
-std::string cookieAuthenticateCommand(const AuthCookie& cookie) {
-  return "AUTHENTICATE " + hexOf(cookie) + std::string(commands::kLineEnd);
 }
 
 std::string SafeCookieExchange::challengeCommand() const {

@@ -33,16 +33,14 @@ struct ProtocolInfo {
 // None when the reply is no successful PROTOCOLINFO of version 1.
 std::optional<ProtocolInfo> readProtocolInfo(const ControlReply& reply);
 
-// PasswordOnly: Tor wants a password we do not have; Unusable: it offers
-// nothing we take (an open port is not the client we started).
-enum class AuthMethod { SafeCookie, Cookie, PasswordOnly, Unusable };
+// SAFECOOKIE alone: the plain cookie would go to whatever answers. PasswordOnly:
+// Tor wants a password we do not have; Unusable: it offers nothing we take (an
+// open port, or the plain cookie alone, is not the client we started).
+enum class AuthMethod { SafeCookie, PasswordOnly, Unusable };
 AuthMethod chooseAuthMethod(const ProtocolInfo& info);
 
 // The cookie file's bytes; none unless it holds exactly a cookie.
 std::optional<AuthCookie> cookieFromFile(std::span<const std::uint8_t> bytes);
-
-// COOKIE: the cookie itself, in hexadecimal.
-std::string cookieAuthenticateCommand(const AuthCookie& cookie);
 
 // HMAC-SHA256 as the system provides it; false when it could not compute.
 class HmacSha256 {

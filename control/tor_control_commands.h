@@ -13,7 +13,7 @@ inline constexpr std::string_view kProtocolInfo = "PROTOCOLINFO 1\r\n";
 inline constexpr std::string_view kWatchClientStatus = "SETEVENTS STATUS_CLIENT\r\n";
 // ... and where it stands already, since events start only now.
 inline constexpr std::string_view kAskBootstrapPhase = "GETINFO status/bootstrap-phase\r\n";
-// Once done: where the client's SOCKS port listens, in its own word.
+// Right after authenticating: where the client's SOCKS port listens, in its own word.
 inline constexpr std::string_view kAskSocksListeners = "GETINFO net/listeners/socks\r\n";
 
 }  // namespace relay::commands

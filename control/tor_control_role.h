@@ -9,13 +9,25 @@ namespace relay {
 
 // How following the client's bootstrap ended.
 struct BootstrapWait {
-  // Done: Tor reached 100 %. NoControl: the client opened no control port
-  // within moments of its SOCKS port (another SOCKS program named tor.exe),
-  // or it could not be used: nothing to follow. Stalled, ControlLost: as
-  // BootstrapWatch decides. ClientEnded: the launched client ended meanwhile.
-  // ListensElsewhere: done, but Tor does not name the relay's address among
-  // its SOCKS listeners: what answered there was another program.
-  enum class Outcome { Done, Stalled, NoControl, ControlLost, ClientEnded, ListensElsewhere, Abandoned };
+  // Done: Tor reached 100 % and named the relay among its SOCKS listeners.
+  // NoControl: the client opened no control port within moments of its
+  // SOCKS port (another SOCKS program named tor.exe), or none was asked for:
+  // nothing to follow. Stalled, ControlLost, ControlSilent: as BootstrapWatch
+  // decides. Unproven: the control port did not prove it is our client.
+  // ClientEnded: the launched client ended meanwhile. ListensElsewhere: Tor
+  // does not name the relay's address among its SOCKS listeners: what
+  // answered there was another program.
+  enum class Outcome {
+    Done,
+    Stalled,
+    NoControl,
+    ControlLost,
+    ControlSilent,
+    Unproven,
+    ClientEnded,
+    ListensElsewhere,
+    Abandoned
+  };
   Outcome outcome = Outcome::Abandoned;
   BootstrapWatch watch{0};
   std::uint32_t exitCode = 0;  // the client's, when it ended
@@ -24,11 +36,10 @@ struct BootstrapWait {
 // The client's control channel: the program follows Tor's bootstrap there.
 class TorControl {
  public:
-  // Waits, with the program's messages handled, until Tor reports 100 % and
-  // names `relay` among its SOCKS listeners,
-  // stops making progress, or the channel or the client is gone, or none
-  // came within moments; the tray's
-  // tip shows where Tor stands meanwhile. The client is kept either way.
+  // Waits, with the program's messages handled, until Tor, proven to be our
+  // client and listening at `relay`, reports 100 %, stops making progress,
+  // or the channel or the client is gone, or none came within moments; the
+  // tray's tip shows where Tor stands meanwhile. The client is kept either way.
   virtual BootstrapWait awaitBootstrap(const RelayAddress& relay) = 0;
   virtual void abandonBootstrap() = 0;
   // Once the relay is on: while Tor says it has lost its way into the

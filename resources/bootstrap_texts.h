@@ -42,6 +42,14 @@ inline constexpr const wchar_t* kUseBridges =
 inline constexpr const wchar_t* kFixClock = L"请把这台电脑的日期、时间和时区调准，然后再启动代理。";
 // The control connection, without which the start cannot follow Tor.
 inline constexpr const wchar_t* kControlLost = L"Tor 客户端在连接 Tor 网络时（%，%）断开了控制连接：";
+inline constexpr const wchar_t* kControlSilent = L"Tor 客户端的控制端口在 % 秒内没有应答：";
+// A control port that answered but does not know this launch's cookie.
+inline constexpr const wchar_t* kControlUnproven =
+    L"在 Tor 客户端的控制端口上应答的程序无法证明它就是本程序启动的 Tor 客户端：";
+inline constexpr const wchar_t* kEndImpostor =
+    L"可能有别的程序冒充了 Tor 客户端。请结束这个程序（或重新启动电脑），然后再启动代理。";
+inline constexpr const wchar_t* kClientEndedWhileConnecting =
+    L"Tor 客户端在连接 Tor 网络时（%，%）退出了（退出代码 %）：";
 
 // Tor's reasons for a failed connection to a relay, in plain words.
 inline constexpr const wchar_t* kReasonRefused = L"中继拒绝了连接";

@@ -39,6 +39,10 @@ inline constexpr const wchar_t* kPutWholeClientFolder =
 inline constexpr const wchar_t* kGetMatchingClient = L"请换用适合本系统的完整 Tor 客户端，然后再启动代理。";
 inline constexpr const wchar_t* kCheckClientRuns =
     L"请检查 tor.exe 能否单独正常运行（例如端口 9050 是否已被其他程序占用），然后再启动代理。";
+inline constexpr const wchar_t* kFolderUnreadable =
+    L"Tor 客户端读不了这个文件夹里的文件：它的路径中有本系统的语言设置无法表示的字符。";
+inline constexpr const wchar_t* kMoveToPlainFolder =
+    L"请把本程序连同 torrc 放到路径只含英文字母和数字的文件夹中，然后再启动代理。";
 inline constexpr const wchar_t* kCannotSave = L"无法保存您现在的代理设置，所以没有修改它们。";
 inline constexpr const wchar_t* kCheckRegistryAccess =
     L"请确认可以修改注册表 HKEY_CURRENT_USER\\Software\\Quenvar，然后再启动代理。";

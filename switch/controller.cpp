@@ -167,7 +167,9 @@ bool Controller::switchSteps(const std::wstring& client, const std::wstring& inS
   }
   const LaunchResult launch = client_.launchClient(client, *relay_);
   if (!launch.started) {
-    say(reports::clientDidNotRun(client, launch.error), MessageKind::Error);
+    say(launch.unreadableFolder.empty() ? reports::clientDidNotRun(client, launch.error)
+                                        : reports::folderUnreadable(launch.unreadableFolder),
+        MessageKind::Error);
     return false;
   }
   if (setting_.saveUserSettings(*relay_) == SaveResult::Failed) {
@@ -232,10 +234,14 @@ bool Controller::followBootstrap(const std::wstring& client) {
         return reports::bootstrapStalled(wait.watch, folder, back);
       case BootstrapWait::Outcome::ControlLost:
         return reports::controlLost(client, wait.watch.latest(), folder, back);
+      case BootstrapWait::Outcome::ControlSilent:
+        return reports::controlSilent(client, folder, back);
+      case BootstrapWait::Outcome::Unproven:
+        return reports::controlUnproven(client, folder, back);
       case BootstrapWait::Outcome::ListensElsewhere:
         return reports::portTaken(client, *relay_, folder, back);
       default:
-        return reports::clientEnded(client, wait.exitCode, relay_, folder, back);
+        return reports::clientEndedWhileConnecting(client, wait.exitCode, wait.watch.latest(), folder, back);
     }
   });
 }

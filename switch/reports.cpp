@@ -175,6 +175,11 @@ std::wstring clientDidNotRun(std::wstring_view path, std::uint32_t error) {
   return startUntouched(lines, {path, tooLong ? texts::kMoveToShorterPath : texts::kCheckClient});
 }
 
+std::wstring folderUnreadable(std::wstring_view folder) {
+  Lines lines = startFailed();
+  return startUntouched(lines << texts::kFolderUnreadable, {folder, texts::kMoveToPlainFolder});
+}
+
 std::wstring cannotSave() { return (startFailed() << texts::kCannotSave << texts::kCheckRegistryAccess).take(); }
 
 std::wstring inImportFailed(std::wstring_view path, const ImportResult& import, std::wstring_view programFolder,
@@ -243,6 +248,26 @@ std::wstring controlLost(std::wstring_view path, const BootstrapStatus& latest, 
                          const SwitchBack& back) {
   Lines lines = startFailed();
   lines.fill(texts::kControlLost, {percentText(latest.progress), phaseWords(latest.tag)});
+  return startUndone(lines, path, texts::kCheckClientRuns, programFolder, back);
+}
+
+std::wstring controlSilent(std::wstring_view path, std::wstring_view programFolder, const SwitchBack& back) {
+  Lines lines = startFailed();
+  lines.fill(texts::kControlSilent, {Number(kControlWaitMs / 1000)});
+  return startUndone(lines, path, texts::kCheckClientRuns, programFolder, back);
+}
+
+std::wstring controlUnproven(std::wstring_view path, std::wstring_view programFolder, const SwitchBack& back) {
+  Lines lines = startFailed();
+  lines << texts::kControlUnproven;
+  return startUndone(lines, path, texts::kEndImpostor, programFolder, back);
+}
+
+std::wstring clientEndedWhileConnecting(std::wstring_view path, std::uint32_t exitCode, const BootstrapStatus& latest,
+                                        std::wstring_view programFolder, const SwitchBack& back) {
+  Lines lines = startFailed();
+  lines.fill(texts::kClientEndedWhileConnecting,
+             {percentText(latest.progress), phaseWords(latest.tag), Number(exitCode)});
   return startUndone(lines, path, texts::kCheckClientRuns, programFolder, back);
 }
 

@@ -15,6 +15,8 @@ std::wstring clientMissing(std::wstring_view programFolder);
 std::wstring inScriptMissing(std::wstring_view programFolder);
 std::wstring inScriptBroken(std::wstring_view path);
 std::wstring clientDidNotRun(std::wstring_view path, std::uint32_t error);
+// A path Tor would be given cannot pass its command line: the folder it lies in.
+std::wstring folderUnreadable(std::wstring_view folder);
 std::wstring cannotSave();
 std::wstring inImportFailed(std::wstring_view path, const ImportResult& import, std::wstring_view programFolder,
                            const SwitchBack& back);
@@ -29,6 +31,11 @@ std::wstring bootstrapStalled(const BootstrapWatch& watch, std::wstring_view pro
 // The control connection closed while Tor was still on its way.
 std::wstring controlLost(std::wstring_view path, const BootstrapStatus& latest, std::wstring_view programFolder,
                          const SwitchBack& back);
+std::wstring controlSilent(std::wstring_view path, std::wstring_view programFolder, const SwitchBack& back);
+std::wstring controlUnproven(std::wstring_view path, std::wstring_view programFolder, const SwitchBack& back);
+// The client ended after its SOCKS port answered, on its way into the network.
+std::wstring clientEndedWhileConnecting(std::wstring_view path, std::uint32_t exitCode, const BootstrapStatus& latest,
+                                        std::wstring_view programFolder, const SwitchBack& back);
 std::wstring portHeld(const RelayAddress& relay);
 // Another program answered on the relay's port while the client started.
 std::wstring portTaken(std::wstring_view path, const RelayAddress& relay, std::wstring_view programFolder,

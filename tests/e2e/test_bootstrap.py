@@ -124,6 +124,16 @@ class Trouble(BootstrapCase):
         self.assertUndone(app, box)
 
 
+    def test_a_control_port_that_cannot_prove_it_is_our_client_is_said_and_undone(self):
+        for n, way in enumerate(("wrong_server_hash", "password_only")):
+            with self.subTest(way):
+                app = self.launch(sub=f"app{n}", socks={"control_auth": way})
+                box = self.error_box(app, timeout=30)
+                self.assertIn("在 Tor 客户端的控制端口上应答的程序无法证明它就是本程序启动的 Tor 客户端", box["text"])
+                self.assertIn("可能有别的程序冒充了 Tor 客户端", box["text"])
+                self.assertUndone(app, box)
+
+
 class NoControl(BootstrapCase):
     def test_a_client_without_a_control_port_is_on_at_its_socks_greeting_as_before(self):
         app = self.launch(socks={"control_never": 1})

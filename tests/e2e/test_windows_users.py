@@ -9,7 +9,7 @@ import shutil
 import threading
 
 import prefix
-from cases import TrustCase
+from cases import FRESH, TrustCase
 from constants import CLIENT_NOT_FOUND, NOT_STARTED, RESTORED, STARTED, STOP, STOPPED
 from relay_port import free_port, write_socks_play
 from session import wait_until
@@ -152,6 +152,25 @@ class ClientAsProgram(TrustCase):
                 self.close_main(app)
                 self.finish(app)
                 self.assertEqual(self.tor_processes(), [])
+
+    def test_a_torrc_in_a_folder_tor_cannot_read_is_said_before_the_launch(self):
+        # Tor reads its command line in the ANSI code page, 1252 in this
+        # prefix: a Chinese folder name would reach it as other characters.
+        folder = self.s.prepare_folder(sub="代理")
+        open(os.path.join(folder, "torrc"), "w").close()
+        app = self.s.start_app(folder)
+        app.pid = wait_until(lambda: self._pid_of(app), 20, what="the program")
+        box = self.error_box(app, timeout=20)
+        self.assertEqual(box["lines"][1:4], [
+            "Tor 客户端读不了这个文件夹里的文件：它的路径中有本系统的语言设置无法表示的字符。",
+            self.windows_path(folder) + "\\",
+            "请把本程序连同 torrc 放到路径只含英文字母和数字的文件夹中，然后再启动代理。"])
+        self.assertEqual(self.tor_processes(), [])
+        self.assertEqual(self.proxy_settings(), FRESH)
+        self.dismiss(app, box)
+        self.close_main(app)
+        self.finish(app)
+        self.assertEqual(self.proxy_settings(), FRESH)
 
     def test_console_client_has_no_console_window(self):
         folder = self.s.prepare_folder(with_tor=False)

@@ -135,8 +135,16 @@ TEST(BootstrapWatch, AControlConnectionThatNeverComesIsToldApart) {
   EXPECT_EQ(watch.tick(kLaunch + kControlWaitMs - 1), Outcome::Waiting);
   EXPECT_EQ(watch.tick(kLaunch + kControlWaitMs), Outcome::NoControl);
 
-  BootstrapWatch refused(kLaunch);
-  EXPECT_EQ(refused.controlClosed(), Outcome::NoControl) << "closed before it was of use";
+  BootstrapWatch none(kLaunch);
+  EXPECT_EQ(none.controlClosed(), Outcome::NoControl) << "no port file: nothing to follow";
+
+  // Once the port file came, its channel must come into use.
+  BootstrapWatch found(kLaunch);
+  found.controlFound();
+  EXPECT_EQ(found.tick(kLaunch + kControlWaitMs), Outcome::ControlSilent);
+  BootstrapWatch closed(kLaunch);
+  closed.controlFound();
+  EXPECT_EQ(closed.controlClosed(), Outcome::ControlLost);
 }
 
 TEST(BootstrapWatch, AControlConnectionLostOnTheWayIsToldApart) {

@@ -13,7 +13,10 @@ namespace {
 
 using relay::ControlReply;
 using relay::ControlSession;
+using Failure = ControlSession::Failure;
 using Stage = ControlSession::Stage;
+
+const relay::RelayAddress kRelay{L"127.0.0.1", 9050};
 
 template <std::size_t N>
 std::array<std::uint8_t, N> counting(std::uint8_t first) {
@@ -49,72 +52,94 @@ ControlReply replyOf(const std::string& bytes) {
   return replies.empty() ? ControlReply{} : replies.front();
 }
 
-TEST(ControlSession, TheTalkGoesFromProtocolInfoToTheBootstrapPhaseOrStopsWhereTorSaysNo) {
+const std::string kListeners = "250-net/listeners/socks=\"127.0.0.1:9050\"\r\n250 OK\r\n";
+
+TEST(ControlSession, TheTalkGoesFromProtocolInfoToTheBootstrapPhaseOrStopsWhereTheClientIsNotProven) {
   struct Case {
     const char* what;
     std::vector<std::string> replies;   // Tor's, in order
     std::vector<std::string> commands;  // ours: the first, then one after each reply
     Stage stage;
+    Failure failure;
   };
   const std::string safe = "AUTHCHALLENGE SAFECOOKIE 404142434445464748494A4B4C4D4E4F505152535455565758595A5B5C5D5E5F\r\n";
   const std::string answer = "AUTHENTICATE " + kClientHashHex + "\r\n";
-  const std::string plain = "AUTHENTICATE 000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F\r\n";
+  const std::string listeners = "GETINFO net/listeners/socks\r\n";
   const std::string events = "SETEVENTS STATUS_CLIENT\r\n";
   const std::string phase = "GETINFO status/bootstrap-phase\r\n";
   const std::string info = "PROTOCOLINFO 1\r\n";
+  const std::string authenticated[] = {protocolInfo("COOKIE,SAFECOOKIE"), kChallenge, kOk};
+  const auto after = [&](std::vector<std::string> more) {
+    std::vector<std::string> all(std::begin(authenticated), std::end(authenticated));
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+  };
   const Case cases[] = {
-      {"SAFECOOKIE offered", {protocolInfo("COOKIE,SAFECOOKIE"), kChallenge, kOk, kOk, kPhase},
-       {info, safe, answer, events, phase, ""}, Stage::Following},
-      {"the cookie alone", {protocolInfo("COOKIE"), kOk, kOk, kPhase}, {info, plain, events, phase, ""}, Stage::Following},
-      {"a password only", {protocolInfo("HASHEDPASSWORD")}, {info, ""}, Stage::Failed},
-      {"no authentication: not a port we started", {protocolInfo("NULL")}, {info, ""}, Stage::Failed},
+      {"SAFECOOKIE offered", after({kListeners, kOk, kPhase}), {info, safe, answer, listeners, events, phase, ""},
+       Stage::Following, Failure::None},
+      // Never the plain cookie: it would go to whatever answers.
+      {"the cookie alone", {protocolInfo("COOKIE")}, {info, ""}, Stage::Failed, Failure::Unproven},
+      {"a password only", {protocolInfo("HASHEDPASSWORD")}, {info, ""}, Stage::Failed, Failure::Unproven},
+      {"no authentication", {protocolInfo("NULL")}, {info, ""}, Stage::Failed, Failure::Unproven},
       {"a server that does not know our cookie",
        {protocolInfo("SAFECOOKIE"), "250 AUTHCHALLENGE SERVERHASH=" + std::string(64, '0') + " SERVERNONCE=" +
                                         kServerNonceHex + "\r\n"},
-       {info, safe, ""}, Stage::Failed},
-      {"authentication refused", {protocolInfo("COOKIE"), "515 Authentication failed: Wrong length on authentication cookie.\r\n"},
-       {info, plain, ""}, Stage::Failed},
-      {"events refused", {protocolInfo("COOKIE"), kOk, "552 Unrecognized event \"STATUS_CLIENT\"\r\n"},
-       {info, plain, events, ""}, Stage::Failed},
-      {"not Tor at all", {"510 Unrecognized command \"PROTOCOLINFO\"\r\n"}, {info, ""}, Stage::Failed},
+       {info, safe, ""}, Stage::Failed, Failure::Unproven},
+      {"challenge refused", {protocolInfo("SAFECOOKIE"), "513 AUTHCHALLENGE only supports SAFECOOKIE\r\n"},
+       {info, safe, ""}, Stage::Failed, Failure::Unproven},
+      {"our proof refused",
+       {protocolInfo("SAFECOOKIE"), kChallenge, "515 Authentication failed: Safe cookie response did not match\r\n"},
+       {info, safe, answer, ""}, Stage::Failed, Failure::Unproven},
+      {"not Tor at all", {"510 Unrecognized command \"PROTOCOLINFO\"\r\n"}, {info, ""}, Stage::Failed,
+       Failure::Unproven},
+      {"listening at another port",
+       after({"250-net/listeners/socks=\"127.0.0.1:9150\"\r\n250 OK\r\n"}), {info, safe, answer, listeners, ""},
+       Stage::Failed, Failure::Elsewhere},
+      {"listeners refused", after({"552 Unrecognized key \"net/listeners/socks\"\r\n"}),
+       {info, safe, answer, listeners, ""}, Stage::Failed, Failure::Broken},
+      {"events refused", after({kListeners, "552 Unrecognized event \"STATUS_CLIENT\"\r\n"}),
+       {info, safe, answer, listeners, events, ""}, Stage::Failed, Failure::Broken},
+      {"a reply to nothing asked", after({kListeners, kOk, kPhase, kOk}), {info, safe, answer, listeners, events, phase, "", ""},
+       Stage::Failed, Failure::Broken},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     test_crypto::TestHmac hmac;
-    ControlSession session(kCookie, kClientNonce, hmac);
+    ControlSession session(kCookie, kClientNonce, hmac, kRelay);
     std::vector<std::string> sent = {session.start()};
     std::optional<relay::BootstrapStatus> status;
-    for (const std::string& reply : c.replies) sent.push_back(session.replied(replyOf(reply), status));
+    std::optional<relay::BootstrapStatus> phaseStatus;
+    for (const std::string& reply : c.replies) {
+      sent.push_back(session.replied(replyOf(reply), status));
+      if (status) phaseStatus = status;
+    }
     EXPECT_EQ(sent, c.commands);
     EXPECT_EQ(session.stage(), c.stage);
-    EXPECT_EQ(session.ready(), c.stage == Stage::Following);
+    EXPECT_EQ(session.failure(), c.failure);
     if (c.stage == Stage::Following) {
-      ASSERT_TRUE(status);
-      EXPECT_EQ(status->progress, 45);
-      EXPECT_EQ(status->tag, "requesting_descriptors");
+      EXPECT_TRUE(session.ready());
+      ASSERT_TRUE(phaseStatus);
+      EXPECT_EQ(phaseStatus->progress, 45);
+      EXPECT_EQ(phaseStatus->tag, "requesting_descriptors");
     }
   }
 }
 
 TEST(ControlSession, ReadyOnceTheEventsAreAskedForSoThatNoEventIsMissed) {
   test_crypto::TestHmac hmac;
-  ControlSession session(kCookie, kClientNonce, hmac);
+  ControlSession session(kCookie, kClientNonce, hmac, kRelay);
   std::optional<relay::BootstrapStatus> status;
   session.start();
-  session.replied(replyOf(protocolInfo("COOKIE")), status);
-  EXPECT_FALSE(session.ready());
-  session.replied(replyOf(kOk), status);
-  EXPECT_FALSE(session.ready());
+  for (const std::string& reply : {protocolInfo("SAFECOOKIE"), kChallenge, kOk, kListeners}) {
+    session.replied(replyOf(reply), status);
+    EXPECT_FALSE(session.ready());
+  }
   session.replied(replyOf(kOk), status);
   EXPECT_TRUE(session.ready()) << "events asked for: the progress wait begins";
   EXPECT_FALSE(status);
 }
 
-}  // namespace
-
-namespace {
-
-TEST(ControlSession, OnceDoneTorsOwnWordOnWhereItListensMustNameTheRelay) {
+TEST(ControlSession, TorsOwnWordOnWhereItListensNamesTheRelayOrNot) {
   const relay::RelayAddress relay{L"127.0.0.1", 9050};
   const struct {
     const char* what;
@@ -132,14 +157,6 @@ TEST(ControlSession, OnceDoneTorsOwnWordOnWhereItListensMustNameTheRelay) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(relay::socksListenersName(replyOf(c.reply), relay), c.names);
-    test_crypto::TestHmac hmac;
-    ControlSession session(kCookie, kClientNonce, hmac);
-    EXPECT_EQ(session.askListeners(relay), "GETINFO net/listeners/socks\r\n");
-    EXPECT_TRUE(session.listenersOwed());
-    std::optional<relay::BootstrapStatus> status;
-    EXPECT_EQ(session.replied(replyOf(c.reply), status), "");
-    EXPECT_FALSE(session.listenersOwed());
-    EXPECT_EQ(session.listensAtRelay(), c.names);
   }
   EXPECT_TRUE(relay::socksListenersName(replyOf("250-net/listeners/socks=\"[::1]:9150\"\r\n250 OK\r\n"),
                                         relay::RelayAddress{L"::1", 9150}));
@@ -148,107 +165,5 @@ TEST(ControlSession, OnceDoneTorsOwnWordOnWhereItListensMustNameTheRelay) {
                                         relay::RelayAddress{L"localhost", 9050}));
 }
 
-}  // namespace
-
-namespace {
-
-// Tor's side of a whole talk as one byte stream, fed in chunks of every size
-// and driven as the start's wait drives the session: replies to the session,
-// and once an event says 100 %, the listeners asked at once; Tor's answer to
-// that (`answer`) follows in the stream from then on.
-struct Pumped {
-  std::vector<std::string> sent;
-  std::vector<int> phases;  // progress the phase answer carried
-  bool listenersOwed = true;
-  bool listensAtRelay = false;
-  Stage stage = Stage::AskingInfo;
-};
-
-Pumped pump(const std::string& stream, const std::string& answer, std::size_t chunk) {
-  const relay::RelayAddress relay{L"127.0.0.1", 9050};
-  test_crypto::TestHmac hmac;
-  ControlSession session(kCookie, kClientNonce, hmac);
-  relay::ReplyReader reader;
-  Pumped out;
-  out.sent.push_back(session.start());
-  bool asked = false;
-  std::string pending = stream;
-  for (std::size_t at = 0; at < pending.size();) {
-    const std::string piece = pending.substr(at, chunk);
-    at += piece.size();
-    EXPECT_TRUE(reader.feed(piece));
-    for (const ControlReply& reply : reader.takeReplies()) {
-      std::optional<relay::BootstrapStatus> status;
-      const std::string next = session.replied(reply, status);
-      if (!next.empty()) out.sent.push_back(next);
-      if (status) out.phases.push_back(status->progress);
-    }
-    for (const ControlReply& event : reader.takeEvents()) {
-      const std::optional<relay::BootstrapStatus> status = relay::bootstrapOfEvent(event);
-      if (status && status->progress == 100 && !asked) {
-        asked = true;
-        out.sent.push_back(session.askListeners(relay));
-        pending += answer;
-      }
-    }
-  }
-  out.listenersOwed = session.listenersOwed();
-  out.listensAtRelay = session.listensAtRelay();
-  out.stage = session.stage();
-  return out;
-}
-
-TEST(ControlSession, EachAnswerGoesToItsOwnQuestionWhateverEventsComeBetweenAndWhereverTheBytesSplit) {
-  const std::string done =
-      "650 STATUS_CLIENT NOTICE BOOTSTRAP PROGRESS=100 TAG=done SUMMARY=\"Done\"\r\n";
-  const std::string early = "650 STATUS_CLIENT NOTICE BOOTSTRAP PROGRESS=50 TAG=loading_descriptors "
-                            "SUMMARY=\"Loading relay descriptors\"\r\n";
-  const std::string other = "650 STATUS_CLIENT NOTICE CIRCUIT_ESTABLISHED\r\n";
-  const std::string phaseDone =
-      "250-status/bootstrap-phase=NOTICE BOOTSTRAP PROGRESS=100 TAG=done SUMMARY=\"Done\"\r\n250 OK\r\n";
-  const std::string listeners = "250-net/listeners/socks=\"127.0.0.1:9050\"\r\n250 OK\r\n";
-  const std::string talk = protocolInfo("COOKIE,SAFECOOKIE") + kChallenge + kOk + kOk;
-  const struct {
-    const char* what;
-    std::string stream;  // up to the listeners' answer, which follows once asked
-    std::string answer;
-    std::vector<int> phases;
-  } cases[] = {
-      // A warm restart: Tor is done before it answers where it stands.
-      {"100 % before the phase answer", talk + done + phaseDone, listeners, {100}},
-      {"100 % before the phase answer, events between", talk + early + done + other + phaseDone + other,
-       listeners + other, {100}},
-      {"the phase answer first, then 100 %", talk + kPhase + early + done, listeners, {45}},
-      {"events before every answer", early + protocolInfo("COOKIE,SAFECOOKIE") + early + kChallenge + early + kOk + early +
-                                         kOk + done + kPhase,
-       other + listeners, {45}},
-  };
-  for (const auto& c : cases) {
-    for (std::size_t chunk : {std::size_t{4096}, std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{64}}) {
-      SCOPED_TRACE(std::string(c.what) + ", chunks of " + std::to_string(chunk));
-      const Pumped out = pump(c.stream, c.answer, chunk);
-      EXPECT_EQ(out.sent.size(), 6u) << "PROTOCOLINFO, AUTHCHALLENGE, AUTHENTICATE, SETEVENTS, GETINFO phase, listeners";
-      EXPECT_EQ(out.phases, c.phases);
-      EXPECT_EQ(out.stage, Stage::Following);
-      EXPECT_FALSE(out.listenersOwed);
-      EXPECT_TRUE(out.listensAtRelay);
-    }
-  }
-}
-
-TEST(ControlSession, AReplyToNothingAskedEndsTheTalk) {
-  test_crypto::TestHmac hmac;
-  ControlSession session(kCookie, kClientNonce, hmac);
-  std::optional<relay::BootstrapStatus> status;
-  session.start();
-  EXPECT_EQ(session.replied(replyOf(protocolInfo("COOKIE")), status), std::string(
-      "AUTHENTICATE 000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F\r\n"));
-  session.replied(replyOf(kOk), status);
-  session.replied(replyOf(kOk), status);
-  session.replied(replyOf(kPhase), status);
-  ASSERT_EQ(session.stage(), Stage::Following);
-  EXPECT_EQ(session.replied(replyOf(kOk), status), "");
-  EXPECT_EQ(session.stage(), Stage::Failed);
-}
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <array>
 #include <cctype>
 #include <string>
@@ -54,7 +56,9 @@ TEST(ProtocolInfo, TheBestMethodWeCanUseIsChosen) {
   } cases[] = {
       {"AUTH METHODS=COOKIE,SAFECOOKIE COOKIEFILE=\"/c\"", AuthMethod::SafeCookie},
       {"AUTH METHODS=SAFECOOKIE,HASHEDPASSWORD COOKIEFILE=\"/c\"", AuthMethod::SafeCookie},
-      {"AUTH METHODS=HASHEDPASSWORD,COOKIE COOKIEFILE=\"/c\"", AuthMethod::Cookie},
+      // The plain cookie would go to whatever answers: our client offers SAFECOOKIE.
+      {"AUTH METHODS=HASHEDPASSWORD,COOKIE COOKIEFILE=\"/c\"", AuthMethod::PasswordOnly},
+      {"AUTH METHODS=COOKIE COOKIEFILE=\"/c\"", AuthMethod::Unusable},
       {"AUTH METHODS=HASHEDPASSWORD", AuthMethod::PasswordOnly},
       // An open port is not the client we started with a cookie.
       {"AUTH METHODS=NULL", AuthMethod::Unusable},
@@ -86,17 +90,10 @@ TEST(CookieAuthentication, OnlyAThirtyTwoByteFileIsACookie) {
   const std::vector<std::uint8_t> file(32, 0xAB);
   const auto cookie = relay::cookieFromFile(file);
   ASSERT_TRUE(cookie);
-  std::string hex;
-  for (int i = 0; i < 32; ++i) hex += "AB";
-  EXPECT_EQ(relay::cookieAuthenticateCommand(*cookie), "AUTHENTICATE " + hex + "\r\n");
+  EXPECT_TRUE(std::equal(cookie->begin(), cookie->end(), file.begin(), file.end()));
   for (std::size_t size : {0u, 31u, 33u, 64u}) {
     EXPECT_FALSE(relay::cookieFromFile(std::vector<std::uint8_t>(size, 1))) << size;
   }
-}
-
-TEST(CookieAuthentication, TheCommandCarriesEachByteInOrder) {
-  EXPECT_EQ(relay::cookieAuthenticateCommand(counting(0xF0)),
-            "AUTHENTICATE F0F1F2F3F4F5F6F7F8F9FAFBFCFDFEFF000102030405060708090A0B0C0D0E0F\r\n");
 }
 
 TEST(Hex, BytesRoundTripInEitherCase) {

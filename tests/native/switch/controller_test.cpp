@@ -40,7 +40,7 @@ struct World {
   relay::SettingsAccess access = relay::SettingsAccess::Granted;
   relay::PortHolder holder = relay::PortHolder::Unknown;
   int locks = 0;  // held now
-  relay::LaunchResult launch{true, 0};
+  relay::LaunchResult launch{true, 0, {}};
   relay::SaveResult save = relay::SaveResult::Saved;
   std::deque<ImportResult> imports;  // answers in order; imported when empty
   relay::ClientStatus status{true, 0};
@@ -473,8 +473,11 @@ TEST_F(ControllerTest, AFailedStartSaysWhyLeavesTheFlagAtZeroAndUndoesWhatItDid)
        join({kChecks, {"lock"}}), L"另一个 Quenvar 正在修改浏览器的代理设置，40 秒内没有完成。"},
       {"what a crashed run began cannot be finished", [](World& h) { h.access = relay::SettingsAccess::Unrecovered; },
        join({kChecks, {"lock", "unlock"}}), texts::kCannotSave},
-      {"launch refused", [](World& h) { h.launch = {false, 193}; }, join({kChecks, {"lock", "launch", "unlock"}}),
+      {"launch refused", [](World& h) { h.launch = {false, 193, {}}; }, join({kChecks, {"lock", "launch", "unlock"}}),
        texts::kErrorNotAProgram},
+      {"a torrc in a folder Tor cannot read", [](World& h) { h.launch = {false, 0, L"C:\\Программы\\"}; },
+       join({kChecks, {"lock", "launch", "unlock"}}),
+       std::wstring(texts::kFolderUnreadable) + L"\rC:\\Программы\\\r" + texts::kMoveToPlainFolder},
       {"settings not kept", [](World& h) { h.save = relay::SaveResult::Failed; },
        join({kChecks, {"lock", "launch", "save", "end client", "unlock"}}), texts::kCannotSave},
       {"in.reg rejected", [](World& h) { h.imports = {kRejected}; },
@@ -491,7 +494,12 @@ TEST_F(ControllerTest, AFailedStartSaysWhyLeavesTheFlagAtZeroAndUndoesWhatItDid)
       {"the control connection closed on the way", [](World& h) { h.bootstrap = relay::BootstrapWait::Outcome::ControlLost; },
        join({launched, bootstrapped, kSwitchBack}), L"Tor 客户端在连接 Tor 网络时（45%，正在下载中继信息）断开了控制连接："},
       {"the client ended while connecting", [](World& h) { h.bootstrap = relay::BootstrapWait::Outcome::ClientEnded; },
-       join({launched, bootstrapped, kSwitchBack}), L"Tor 客户端还没有在 127.0.0.1:9050 上应答就退出了（退出代码 5）："},
+       join({launched, bootstrapped, kSwitchBack}), L"Tor 客户端在连接 Tor 网络时（45%，正在下载中继信息）退出了（退出代码 5）："},
+      {"the control port fell silent", [](World& h) { h.bootstrap = relay::BootstrapWait::Outcome::ControlSilent; },
+       join({launched, bootstrapped, kSwitchBack}), L"Tor 客户端的控制端口在 30 秒内没有应答："},
+      {"the control port did not prove it is our client",
+       [](World& h) { h.bootstrap = relay::BootstrapWait::Outcome::Unproven; }, join({launched, bootstrapped, kSwitchBack}),
+       L"无法证明它就是本程序启动的 Tor 客户端"},
       {"Tor listens elsewhere: another program answered", [](World& h) { h.bootstrap = relay::BootstrapWait::Outcome::ListensElsewhere; },
        join({launched, bootstrapped, kSwitchBack}), L"端口 127.0.0.1:9050 已被另一个程序占用，Tor 客户端无法使用它："},
       {"another program answered in the client's stead",
@@ -635,7 +643,7 @@ TEST_F(ControllerTest, TheSettingsAreNeverKeptLockedWhileABoxIsOpen) {
       {"started", [](World&) {}},
       {"in.reg rejected", [](World& h) { h.imports = {kRejected}; }},
       {"client ended", [](World& h) { h.wait = {RelayWait::Outcome::ClientEnded, 1}; }},
-      {"launch refused", [](World& h) { h.launch = {false, 2}; }},
+      {"launch refused", [](World& h) { h.launch = {false, 2, {}}; }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "control/bootstrap_watch.h"
+#include "control/control_session.h"
+#include "control/tor_auth.h"
+#include "control/tor_control_reply.h"
+#include "helpers/relay_address.h"
+
+namespace relay {
+
+// Following Tor's bootstrap on the client's control channel: the bytes that
+// arrive go through the reply reader to the session and the watch, and out
+// comes what to send and, in the end, how it went. The platform's side only
+// reads, writes and waits.
+class BootstrapPump {
+ public:
+  // Done: Tor is through and named the relay among its SOCKS listeners.
+  // Unproven: the port that answered did not prove it is our client.
+  // ListensElsewhere: our client, whose SOCKS port is not the relay's.
+  // The others as the watch decides.
+  enum class Outcome { Waiting, Done, Stalled, NoControl, ControlLost, ControlSilent, Unproven, ListensElsewhere };
+
+  BootstrapPump(std::uint64_t launchedAt, const RelayAddress& relay) : watch_(launchedAt), relay_(relay) {}
+
+  // No port file came, or none was asked for: there is nothing to follow.
+  void noControlPort() { watch_.controlClosed(); }
+  // The port file and the cookie came: the session begins, to be connected.
+  void channelFound(const AuthCookie& cookie, const Nonce& clientNonce, HmacSha256& hmac);
+  bool hasChannel() const { return session_.has_value(); }
+  // The connection came up: the first command.
+  std::string connected();
+  // Bytes from the channel; what to send in answer (empty when nothing).
+  std::string received(std::string_view bytes, std::uint64_t now);
+  // The channel closed, or could not be opened.
+  void closed() { watch_.controlClosed(); }
+  void tick(std::uint64_t now) { watch_.tick(now); }
+
+  Outcome outcome() const;
+  std::optional<std::uint64_t> nextDecisionAt() const { return watch_.nextDecisionAt(); }
+  const BootstrapWatch& watch() const { return watch_; }
+  // Kept once the relay is on, for Tor's news of its network.
+  ReplyReader& reader() { return reader_; }
+
+ private:
+  BootstrapWatch watch_;
+  RelayAddress relay_;
+  ReplyReader reader_;
+  std::optional<ControlSession> session_;
+};
+
+}  // namespace relay
