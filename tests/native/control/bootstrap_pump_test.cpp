@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "control/bootstrap_pump.h"
+#include "tests/native/control/safe_cookie_fixture.h"
 #include "tests/native/control/test_hmac_sha256.h"
 
 namespace {
@@ -13,19 +14,10 @@ namespace {
 using relay::BootstrapPump;
 using Outcome = BootstrapPump::Outcome;
 
-template <std::size_t N>
-std::array<std::uint8_t, N> counting(std::uint8_t first) {
-  std::array<std::uint8_t, N> bytes{};
-  for (std::size_t i = 0; i < N; ++i) bytes[i] = static_cast<std::uint8_t>(first + i);
-  return bytes;
-}
+using safe_cookie_fixture::kChallenge;
+using safe_cookie_fixture::kClientNonce;
+using safe_cookie_fixture::kCookie;
 
-// The SAFECOOKIE exchange worked out by hand (tor_auth_test.cpp).
-const relay::AuthCookie kCookie = counting<32>(0x00);
-const relay::Nonce kClientNonce = counting<32>(0x40);
-const std::string kChallenge =
-    "250 AUTHCHALLENGE SERVERHASH=3A47A0AF0F1300AED04EA3BF016765BACBB425C4A33E1BEA5483F5E130EF34E6 "
-    "SERVERNONCE=A0A1A2A3A4A5A6A7A8A9AAABACADAEAFB0B1B2B3B4B5B6B7B8B9BABBBCBDBEBF\r\n";
 const std::string kInfo =
     "250-PROTOCOLINFO 1\r\n250-AUTH METHODS=COOKIE,SAFECOOKIE COOKIEFILE=\"C:\\\\c\"\r\n"
     "250-VERSION Tor=\"0.4.9.11\"\r\n250 OK\r\n";

@@ -7,6 +7,7 @@
 
 #include "control/control_session.h"
 #include "control/tor_control_reply.h"
+#include "tests/native/control/safe_cookie_fixture.h"
 #include "tests/native/control/test_hmac_sha256.h"
 
 namespace {
@@ -18,27 +19,17 @@ using Stage = ControlSession::Stage;
 
 const relay::RelayAddress kRelay{L"127.0.0.1", 9050};
 
-template <std::size_t N>
-std::array<std::uint8_t, N> counting(std::uint8_t first) {
-  std::array<std::uint8_t, N> bytes{};
-  for (std::size_t i = 0; i < N; ++i) bytes[i] = static_cast<std::uint8_t>(first + i);
-  return bytes;
-}
-
-// The same cookie, nonces and hashes as the SAFECOOKIE exchange worked out
-// by hand (tor_auth_test.cpp).
-const relay::AuthCookie kCookie = counting<32>(0x00);
-const relay::Nonce kClientNonce = counting<32>(0x40);
-const std::string kServerNonceHex = "A0A1A2A3A4A5A6A7A8A9AAABACADAEAFB0B1B2B3B4B5B6B7B8B9BABBBCBDBEBF";
-const std::string kServerHashHex = "3A47A0AF0F1300AED04EA3BF016765BACBB425C4A33E1BEA5483F5E130EF34E6";
-const std::string kClientHashHex = "A92EA96C55FE3FE1A2ABA93FDC6365E8FCFFC7B581869117D344B8B049146E89";
+using safe_cookie_fixture::kChallenge;
+using safe_cookie_fixture::kClientHashHex;
+using safe_cookie_fixture::kClientNonce;
+using safe_cookie_fixture::kCookie;
+using safe_cookie_fixture::kServerNonceHex;
 
 std::string protocolInfo(const std::string& methods) {
   return "250-PROTOCOLINFO 1\r\n250-AUTH METHODS=" + methods +
          " COOKIEFILE=\"C:\\\\Users\\\\u\\\\AppData\\\\Local\\\\Quenvar\\\\control-auth-cookie\"\r\n"
          "250-VERSION Tor=\"0.4.9.11\"\r\n250 OK\r\n";
 }
-const std::string kChallenge = "250 AUTHCHALLENGE SERVERHASH=" + kServerHashHex + " SERVERNONCE=" + kServerNonceHex + "\r\n";
 const std::string kOk = "250 OK\r\n";
 const std::string kPhase =
     "250-status/bootstrap-phase=NOTICE BOOTSTRAP PROGRESS=45 TAG=requesting_descriptors SUMMARY=\"Asking for relay "
