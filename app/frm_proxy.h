@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
 #include "app/frm_proxy_design.h"
 #include "browser/system_scripts_win.h"
@@ -89,4 +90,7 @@ class TFrmProxy final : public win::Form,
   relay::SystemBrowserSetting browserSetting_;
   relay::Controller controller_;
   bool launching_ = false;  // the start at launch is on its way
+  // Held while a start's steps run: an exit meanwhile ends the program once
+  // the start has unwound and its last box is dismissed.
+  std::optional<win::TerminationHold> startHold_;
 };

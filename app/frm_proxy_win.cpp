@@ -75,8 +75,14 @@ void TFrmProxy::startAtLaunch() {
 }
 
 void TFrmProxy::startRelay() {
-  const win::TerminationHold hold(win::application().lifecycle());
+  // A start asked for from one of its own boxes is covered by the hold there.
+  if (startHold_) {
+    controller_.start();
+    return;
+  }
+  startHold_.emplace(win::application().lifecycle());
   controller_.start();
+  startHold_.reset();
 }
 
 int TFrmProxy::systemTextHeight() const {
@@ -218,6 +224,9 @@ std::wstring TFrmProxy::programFolder() { return relay::programPlace().folder; }
 bool TFrmProxy::programEnding() { return win::application().lifecycle().ending(); }
 
 void TFrmProxy::report(std::wstring_view text, relay::MessageKind kind) {
+  // The start's steps are over: an exit from now on ends the program at once,
+  // unless one came during them, whose stop this box then reports.
+  if (startHold_ && !win::application().lifecycle().terminateHeld()) startHold_.reset();
   std::optional<win::NotYetMain> notYetMain;
   if (launching_) notYetMain.emplace(win::application().lifecycle());
   messageBox_.show(text, boxKind(kind));

@@ -44,9 +44,13 @@ class Client {
   // From now on the launched client's end reaches Controller::clientEnded;
   // releasing or ending the client stops listening.
   virtual void watchClient() = 0;
+  // Ends every process running the client's image: the stop's sweep.
   virtual SweepResult endClientProcesses() = 0;
-  virtual bool clientProcessRunning() = 0;
-  // Waits, bounded, with the program's messages handled, until no relay
+  // A client left by an earlier run, not one another running copy of this
+  // program started: that one is the other copy's.
+  virtual bool leftoverClientRunning() = 0;
+  virtual SweepResult endLeftoverClients() = 0;
+  // Waits, bounded, with the program's messages handled, until no leftover
   // client runs any more: ended processes take a moment to let go of the port.
   virtual void awaitClientsGone() = 0;
 

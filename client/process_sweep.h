@@ -14,6 +14,7 @@ class ProcessList {
     std::uint32_t processId = 0;
     const wchar_t* exeFile = nullptr;  // not necessarily zero-ended
     std::size_t capacity = 0;
+    std::uint32_t parentId = 0;
   };
 
   // False when the snapshot cannot be taken (its functions missing included).

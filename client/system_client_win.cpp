@@ -18,6 +18,17 @@ constexpr DWORD kClientsGoneLookMs = 25;
 
 }  // namespace
 
+ThisProgram thisProgram() {
+  static const std::wstring image = [] {
+    wchar_t path[MAX_PATH * 2];
+    const DWORD size = GetModuleFileNameW(nullptr, path, MAX_PATH * 2);
+    const std::wstring_view whole(path, size < MAX_PATH * 2 ? size : 0);
+    const std::size_t cut = whole.find_last_of(L"\\/");
+    return std::wstring(cut == std::wstring_view::npos ? whole : whole.substr(cut + 1));
+  }();
+  return {GetCurrentProcessId(), image};
+}
+
 std::optional<std::wstring> SystemClient::findClient() { return relay::findClient(programPlace(), files_); }
 
 LaunchResult SystemClient::launchClient(const std::wstring& path, const RelayAddress& relay) {
@@ -78,14 +89,19 @@ SweepResult SystemClient::endClientProcesses() {
   return relay::endClientProcesses(processes, GetCurrentProcessId());
 }
 
-bool SystemClient::clientProcessRunning() {
+bool SystemClient::leftoverClientRunning() {
   ToolHelpProcessList processes;
-  return relay::clientProcessRunning(processes, GetCurrentProcessId());
+  return relay::leftoverClientRunning(processes, thisProgram());
+}
+
+SweepResult SystemClient::endLeftoverClients() {
+  ToolHelpProcessList processes;
+  return relay::endLeftoverClients(processes, thisProgram());
 }
 
 void SystemClient::awaitClientsGone() {
   const ULONGLONG deadline = GetTickCount64() + kClientsGoneMs;
-  while (clientProcessRunning() && msUntil(deadline) > 0) window_.waitForAny(nullptr, 0, kClientsGoneLookMs);
+  while (leftoverClientRunning() && msUntil(deadline) > 0) window_.waitForAny(nullptr, 0, kClientsGoneLookMs);
 }
 
 bool SystemClient::launchedOrItsChild(std::uint32_t processId) const {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "client/client_presence.h"
 #include "client/client_role.h"
 #include "client/control_files_win.h"
 #include "helpers/host_window_win.h"
@@ -11,6 +12,9 @@
 #include "win/handles_win.h"
 
 namespace relay {
+
+// This program in the process list.
+ThisProgram thisProgram();
 
 // The relay client on this system: the launched one held with the job it
 // runs in, and the process list for the leftovers and the sweep.
@@ -26,7 +30,8 @@ class SystemClient final : public Client {
   void releaseClient() override;
   void watchClient() override;
   SweepResult endClientProcesses() override;
-  bool clientProcessRunning() override;
+  bool leftoverClientRunning() override;
+  SweepResult endLeftoverClients() override;
   void awaitClientsGone() override;
 
   // The launched client's process; none once it is let go.

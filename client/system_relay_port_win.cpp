@@ -62,7 +62,8 @@ PortHolder SystemRelayPort::portHolder(const RelayAddress& relay) {
   const std::optional<std::uint32_t> owner = namedOwner(relay);
   if (!owner) return PortHolder::Unknown;
   ToolHelpProcessList processes;
-  return processRunsClient(processes, *owner) ? PortHolder::Client : PortHolder::Foreign;
+  // Another running copy's client holds it as another program would.
+  return processIsLeftoverClient(processes, *owner, thisProgram()) ? PortHolder::Client : PortHolder::Foreign;
 }
 
 bool SystemRelayPort::foreignListener(const RelayAddress& relay) {

@@ -50,6 +50,7 @@ bool ToolHelpProcessList::fill(BOOL found, Entry& entry) {
   entry.processId = current_.th32ProcessID;
   entry.exeFile = current_.szExeFile;
   entry.capacity = MAX_PATH;
+  entry.parentId = current_.th32ParentProcessID;
   return true;
 }
 

@@ -43,6 +43,9 @@ inline constexpr const wchar_t* kFolderUnreadable =
     L"Tor 客户端读不了这个文件夹里的文件：它的路径中有本系统的语言设置无法表示的字符。";
 inline constexpr const wchar_t* kMoveToPlainFolder =
     L"请把本程序连同 torrc 放到路径只含英文字母和数字的文件夹中，然后再启动代理。";
+inline constexpr const wchar_t* kSettingTakenBack =
+    L"启动期间浏览器的代理设置被改掉了，不再指向 Tor 代理 %（可能是另一个 Quenvar 改了它）：";
+inline constexpr const wchar_t* kOneCopyAtATime = L"请确认没有别的 Quenvar 在同时启动或停止代理，然后再启动代理。";
 inline constexpr const wchar_t* kCannotSave = L"无法保存您现在的代理设置，所以没有修改它们。";
 inline constexpr const wchar_t* kCheckRegistryAccess =
     L"请确认可以修改注册表 HKEY_CURRENT_USER\\Software\\Quenvar，然后再启动代理。";

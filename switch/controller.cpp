@@ -90,6 +90,17 @@ void Controller::startSteps() {
   }
   if (checkable(*relay_) && !checkBeforeLaunch(*relay_)) return;
   if (!launchAndSwitch(*client, *inScript)) return;
+  // "On" is said only of the setting as it stands now: another copy's stop
+  // may have put the user's back meanwhile.
+  if (!relayStillSet()) {
+    // The setting is someone else's now: it stays as they left it.
+    client_.endLaunchedClient();
+    SwitchBack back;
+    back.relay = relay_;
+    back.leftAlone = true;
+    say(reports::settingTakenBack(*client, *relay_, program_.programFolder(), back), MessageKind::Error);
+    return;
+  }
   running_ = true;
   // Before the box: a client that ends while it is open is noticed too, and
   // Tor's news of its network reaches the tip.
@@ -100,6 +111,11 @@ void Controller::startSteps() {
   } else {
     say(reports::relayElsewhere(*relay_), MessageKind::Information);
   }
+}
+
+bool Controller::relayStillSet() {
+  SettingsLock lock(setting_, *relay_);
+  return lock.access() != SettingsAccess::Busy && setting_.proxyPointsAt(*relay_);
 }
 
 // Asks whether the relay's port answers; false when a stop took over meanwhile.
@@ -114,9 +130,9 @@ bool Controller::checkBeforeLaunch(const RelayAddress& relay) {
   if (!portAnswers(relay, answers)) return false;
   if (!answers) return true;
   const PortHolder holder = port_.portHolder(relay);
-  const bool clientRunning = holder == PortHolder::Unknown && client_.clientProcessRunning();
+  const bool clientRunning = holder == PortHolder::Unknown && client_.leftoverClientRunning();
   if (decideBeforeLaunch(answers, holder, clientRunning) == BeforeLaunch::EndLeftoverClient) {
-    client_.endClientProcesses();
+    client_.endLeftoverClients();
     client_.awaitClientsGone();
     if (startOvertaken_) return false;
     // Still answering once every client is gone: the port is another program's.

@@ -111,6 +111,8 @@ class Controller {
   bool checkBeforeLaunch(const RelayAddress& relay);
   bool portAnswers(const RelayAddress& relay, bool& answers);
   bool launchAndSwitch(const std::wstring& client, const std::wstring& inScript);
+  // Read back with the settings locked: the browser still points at the relay.
+  bool relayStillSet();
   bool switchSteps(const std::wstring& client, const std::wstring& inScript);
   bool waitForRelay(const std::wstring& client);
   bool followBootstrap(const std::wstring& client);

@@ -271,6 +271,13 @@ std::wstring clientEndedWhileConnecting(std::wstring_view path, std::uint32_t ex
   return startUndone(lines, path, texts::kCheckClientRuns, programFolder, back);
 }
 
+std::wstring settingTakenBack(std::wstring_view path, const RelayAddress& relay, std::wstring_view programFolder,
+                              const SwitchBack& back) {
+  Lines lines = startFailed();
+  lines.fill(texts::kSettingTakenBack, {addressText(relay)});
+  return startUndone(lines, path, texts::kOneCopyAtATime, programFolder, back);
+}
+
 std::wstring portHeld(const RelayAddress& relay) {
   Lines lines = startFailed();
   return startUntouched(lines.fill(texts::kPortHeld, {addressText(relay)}), {texts::kFreePort});

@@ -15,6 +15,9 @@ std::wstring clientMissing(std::wstring_view programFolder);
 std::wstring inScriptMissing(std::wstring_view programFolder);
 std::wstring inScriptBroken(std::wstring_view path);
 std::wstring clientDidNotRun(std::wstring_view path, std::uint32_t error);
+// Once on, the browser's setting, read back, was no longer the relay's.
+std::wstring settingTakenBack(std::wstring_view path, const RelayAddress& relay, std::wstring_view programFolder,
+                              const SwitchBack& back);
 // A path Tor would be given cannot pass its command line: the folder it lies in.
 std::wstring folderUnreadable(std::wstring_view folder);
 std::wstring cannotSave();

@@ -48,6 +48,8 @@ class Lifecycle {
   // While held, a terminate waits: the quit is posted once the last hold goes,
   // so that what is on the stack can still show its last box.
   void holdTermination() { ++holds_; }
+  // A terminate came while held.
+  bool terminateHeld() const { return terminateHeld_; }
   void releaseTermination();
   void quitMessageTaken() { terminated_ = true; }
 

@@ -221,21 +221,55 @@ class TwoCopies(SurvivalCase):
         self.exit_and_expect(second, COMPANY)
 
 
-    def test_two_copies_on_two_relays_started_together_each_follow_their_own_client(self):
+    def test_a_second_copy_from_the_same_folder_leaves_the_firsts_client_alone(self):
+        self.set_user_proxy(COMPANY)
+        folder = self.s.prepare_folder()
+        self.write(os.path.join(folder, "in.reg"),
+                   self.bulk_script({"ProxyEnable": 1, "ProxyServer": self.s.proxy_server}))
+        first = self.s.start_app(folder)
+        first.pid = wait_until(lambda: self._pid_of(first), 20, what="the first copy")
+        self.wait_import_begun()
+        second = self.s.start_app(folder)
+        second.pid = wait_until(lambda: self._pid_of(second), 20, what="the second copy")
+        # The port is the first copy's client's: the second changes nothing.
+        box = self.error_box(second, timeout=60)
+        self.assertEqual(box["lines"][:2], [NOT_STARTED, f"端口 127.0.0.1:{self.s.socks_port} 已被另一个程序占用，"
+                                                        "Tor 客户端无法使用它："])
+        self.dismiss(second, box)
+        self.dismiss(first, self.wait_box(first, STARTED, timeout=60))
+        self.assertRelayOn()
+        self.assertEqual(len(self.tor_processes()), 1)
+        self.close_main(second)
+        self.finish(second)  # its stop ends every client and puts the user's setting back
+        self.dismiss_client_ended(first)
+        self.assertEqual(self.proxy_settings(), COMPANY)
+        self.close_main(first)
+        self.finish(first)
+        self.assertEqual(self.proxy_settings(), COMPANY)
+
+    def test_two_copies_on_two_relays_started_together_one_has_the_browser_the_other_says_so(self):
         ports = [self.s.socks_port, free_port()]
         apps = [self.s.start_app(self.s.prepare_folder(sub=f"copy{n}", port=port)) for n, port in enumerate(ports)]
         for app in apps:
             app.pid = wait_until(lambda: self._pid_of(app), 20, what="both copies")
-        for app in apps:
-            self.dismiss(app, self.wait_box(app, STARTED, timeout=40))
+        boxes = [wait_until(lambda: self.read_boxes(app), 40, what="the copy's box")[0] for app in apps]
+        texts = [box["text"] for box in boxes]
+        self.assertEqual(sum(text == STARTED for text in texts), 1, texts)
+        on = texts.index(STARTED)
+        off = 1 - on
+        self.assertTrue(boxes[off]["text"].split("\r")[1].startswith(
+            f"启动期间浏览器的代理设置被改掉了，不再指向 Tor 代理 127.0.0.1:{ports[off]}"), texts)
+        self.assertEqual(self.proxy_settings()["ProxyServer"],
+                         self.s.proxy_server.replace(f":{self.s.socks_port}", f":{ports[on]}"))
+        for app, box in zip(apps, boxes):
+            self.dismiss(app, box)
         for app, port in zip(apps, ports):
             with open(os.path.join(app.folder, "args.txt"), encoding="utf-8") as f:
                 self.assertIn(f"\\control-port-{port}.txt", f.read())
-        self.close_main(apps[0])
-        self.finish(apps[0])
-        self.dismiss_client_ended(apps[1])  # the first one's stop ended every client
-        self.close_main(apps[1])
-        self.finish(apps[1])
+        self.assertEqual(len(self.tor_processes()), 1)
+        for app in (apps[on], apps[off]):
+            self.close_main(app)
+            self.finish(app)
         self.assertEqual(self.proxy_settings(), FRESH)
         # Each launch's control files went with it.
         folders = glob.glob(os.path.join(self.cfg.prefix, "drive_c", "users", "*", "AppData", "Local", "Quenvar"))

@@ -89,11 +89,18 @@ TEST(PortOwner, TheListenerThatTakesAConnectionToTheRelayNamesItsOwner) {
   }
 }
 
+struct Running {
+  std::uint32_t id;
+  std::wstring exe;
+  std::uint32_t parent;
+};
+
 class Processes final : public relay::ProcessList {
  public:
-  std::vector<std::pair<std::uint32_t, std::wstring>> running;
+  std::vector<Running> running;
   bool listed = true;
   int open = 0;
+  std::vector<std::uint32_t> ended;
 
   bool takeSnapshot() override {
     open += listed ? 1 : 0;
@@ -108,52 +115,65 @@ class Processes final : public relay::ProcessList {
     return fill(entry);
   }
   void releaseSnapshot() override { --open; }
-  bool terminate(std::uint32_t) override {
-    ADD_FAILURE() << "only looks";
-    return false;
+  bool terminate(std::uint32_t id) override {
+    ended.push_back(id);
+    return true;
   }
 
  private:
   bool fill(Entry& entry) {
     if (at_ >= running.size()) return false;
-    entry = {running[at_].first, running[at_].second.c_str(), running[at_].second.size() + 1};
+    const Running& r = running[at_];
+    entry = {r.id, r.exe.c_str(), r.exe.size() + 1, r.parent};
     return true;
   }
   std::size_t at_ = 0;
 };
 
-TEST(ClientPresence, AnotherProcessRunningTheClientsImage) {
-  constexpr std::uint32_t kSelf = 9;
+TEST(ClientPresence, ALeftoverClientIsOneNoOtherRunningCopyStarted) {
+  const relay::ThisProgram self{9, L"quenvar.exe"};
   const struct {
     const char* what;
-    std::vector<std::pair<std::uint32_t, std::wstring>> running;
+    std::vector<Running> running;
     bool listed;
-    bool expected;
+    bool leftover;
+    std::vector<std::uint32_t> ended;
   } cases[] = {
-      {"none", {{1, L"explorer.exe"}}, true, false},
-      {"one, any case, any folder", {{1, L"explorer.exe"}, {4, L"C:\\old\\Tor.Exe"}}, true, true},
-      {"only this program, so named", {{kSelf, L"tor.exe"}}, true, false},
-      {"names that only look alike", {{2, L"tor.exe.bak"}, {3, L"mytor.exe"}}, true, false},
-      {"no list", {{4, L"tor.exe"}}, false, false},
+      {"none", {{1, L"explorer.exe", 0}}, true, false, {}},
+      {"one, any case, any folder", {{1, L"explorer.exe", 0}, {4, L"C:\\old\\Tor.Exe", 1}}, true, true, {4}},
+      {"only this program, so named", {{9, L"tor.exe", 1}}, true, false, {}},
+      {"names that only look alike", {{2, L"tor.exe.bak", 0}, {3, L"mytor.exe", 0}}, true, false, {}},
+      {"another running copy's client", {{7, L"QUENVAR.EXE", 1}, {4, L"tor.exe", 7}}, true, false, {}},
+      {"its copy gone: a leftover", {{4, L"tor.exe", 7}}, true, true, {4}},
+      {"started by this program", {{4, L"tor.exe", 9}}, true, true, {4}},
+      {"started by another program", {{7, L"launcher.exe", 1}, {4, L"tor.exe", 7}, {5, L"tor.exe", 8}}, true, true,
+       {4, 5}},
+      {"no list", {{4, L"tor.exe", 0}}, false, false, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Processes processes;
     processes.running = c.running;
     processes.listed = c.listed;
-    EXPECT_EQ(relay::clientProcessRunning(processes, kSelf), c.expected);
+    EXPECT_EQ(relay::leftoverClientRunning(processes, self), c.leftover);
+    const relay::SweepResult sweep = relay::endLeftoverClients(processes, self);
+    EXPECT_EQ(sweep.listed, c.listed);
+    EXPECT_EQ(processes.ended, c.ended);
     EXPECT_EQ(processes.open, 0);
   }
 }
 
-TEST(ClientPresence, TheHolderOfThePortRunsTheClientsImageOrNot) {
+TEST(ClientPresence, TheHolderOfThePortIsALeftoverClientOrNot) {
+  const relay::ThisProgram self{9, L"quenvar.exe"};
   Processes processes;
-  processes.running = {{1, L"explorer.exe"}, {4, L"C:\\old\\Tor.Exe"}, {5, L"ssh.exe"}};
-  EXPECT_TRUE(relay::processRunsClient(processes, 4));
-  EXPECT_FALSE(relay::processRunsClient(processes, 5));
-  EXPECT_FALSE(relay::processRunsClient(processes, 6)) << "gone since";
+  processes.running = {{1, L"explorer.exe", 0}, {4, L"C:\\old\\Tor.Exe", 1}, {5, L"ssh.exe", 1},
+                       {7, L"quenvar.exe", 1}, {8, L"tor.exe", 7}};
+  EXPECT_TRUE(relay::processIsLeftoverClient(processes, 4, self));
+  EXPECT_FALSE(relay::processIsLeftoverClient(processes, 5, self));
+  EXPECT_FALSE(relay::processIsLeftoverClient(processes, 8, self)) << "another running copy's";
+  EXPECT_FALSE(relay::processIsLeftoverClient(processes, 6, self)) << "gone since";
   processes.listed = false;
-  EXPECT_FALSE(relay::processRunsClient(processes, 4));
+  EXPECT_FALSE(relay::processIsLeftoverClient(processes, 4, self));
   EXPECT_EQ(processes.open, 0);
 }
 

@@ -107,9 +107,16 @@ class FakeClient final : public relay::Client {
     return w.sweep;
   }
 
-  bool clientProcessRunning() override {
+  bool leftoverClientRunning() override {
     w.calls.push_back("client running?");
     return w.clientRunning;
+  }
+
+  relay::SweepResult endLeftoverClients() override {
+    w.calls.push_back("end leftovers");
+    if (w.clientRunning) w.portOpen = w.portOpenAfterSweep;
+    w.clientRunning = false;
+    return w.sweep;
   }
 
   void awaitClientsGone() override { w.calls.push_back("await clients gone"); }
@@ -342,7 +349,8 @@ class ControllerTest : public ::testing::Test {
 const Calls kChecks = {"find client", "find in", "check in", "relay address", "port answers?"};
 const Calls kStartSteps = {"find client", "find in", "check in", "relay address", "port answers?", "lock",
                            "launch", "save", "import in", "settle", "points at relay?", "announce", "unlock",
-                           "wait for relay", "await bootstrap", "watch client", "watch network"};
+                           "wait for relay", "await bootstrap", "lock", "points at relay?", "unlock",
+                           "watch client", "watch network"};
 const Calls kSwitchBack = {"lock",     "in place?", "note back", "find out",        "check out",
                            "import out", "restore", "announce",  "unlock", "points at relay?"};
 const Calls kStopSteps = {"stop watching network", "release client", "sweep", "find in", "relay address"};
@@ -397,7 +405,7 @@ TEST_F(ControllerTest, BeforeTheLaunchAPortThatAnswersIsALeftoverClientOrAnother
     Calls calls;
     bool started;
   };
-  const Calls ended = {"sweep", "await clients gone", "port still answers?"};
+  const Calls ended = {"end leftovers", "await clients gone", "port still answers?"};
   const Case cases[] = {
       {"leftover client, no holder named", PortHolder::Unknown, true, false,
        join({kChecks, {"holder?", "client running?"}, ended, {"lock", "launch"}}), true},
@@ -435,7 +443,8 @@ TEST_F(ControllerTest, ARelayOnAnotherMachineIsSwitchedToButNotCalledCheckedOrOn
   controller->start();
   const Calls expected = {"find client", "find in",     "check in", "relay address",    "lock",
                           "launch",      "save",        "import in", "settle",          "points at relay?",
-                          "announce",    "unlock",      "client status", "watch client", "watch network", "information box"};
+                          "announce",    "unlock",      "client status", "lock", "points at relay?", "unlock",
+                          "watch client", "watch network", "information box"};
   EXPECT_EQ(host.calls, expected);
   EXPECT_TRUE(controller->running());
   EXPECT_EQ(host.messages, std::vector<std::wstring>{L"浏览器的代理已经指向 relay.example:9050。\r"
@@ -495,6 +504,17 @@ TEST_F(ControllerTest, AFailedStartSaysWhyLeavesTheFlagAtZeroAndUndoesWhatItDid)
        join({launched, bootstrapped, kSwitchBack}), L"Tor 客户端在连接 Tor 网络时（45%，正在下载中继信息）断开了控制连接："},
       {"the client ended while connecting", [](World& h) { h.bootstrap = relay::BootstrapWait::Outcome::ClientEnded; },
        join({launched, bootstrapped, kSwitchBack}), L"Tor 客户端在连接 Tor 网络时（45%，正在下载中继信息）退出了（退出代码 5）："},
+      {"another copy put the user's setting back meanwhile",
+       [](World& h) {
+         h.whileBootstrapping = [&h] {
+           h.onRelay = false;
+           h.relayInPlace = false;
+         };
+       },
+       join({launched,
+             {"settle", "points at relay?", "announce", "unlock", "wait for relay", "await bootstrap", "lock",
+              "points at relay?", "unlock", "end client"}}),
+       L"启动期间浏览器的代理设置被改掉了，不再指向 Tor 代理 127.0.0.1:9050"},
       {"the control port fell silent", [](World& h) { h.bootstrap = relay::BootstrapWait::Outcome::ControlSilent; },
        join({launched, bootstrapped, kSwitchBack}), L"Tor 客户端的控制端口在 30 秒内没有应答："},
       {"the control port did not prove it is our client",
