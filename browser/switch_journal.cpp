@@ -78,15 +78,13 @@ std::optional<SwitchNote> readSwitchNote(SettingsStore& store) {
       break;
   }
   std::uint32_t number = 0;
-  if (!dwordOf(step, number)) return std::nullopt;
-  switch (number) {
-    case static_cast<std::uint32_t>(SwitchUnderWay::Start):
-    case static_cast<std::uint32_t>(SwitchUnderWay::Stop):
-      note.step = static_cast<SwitchUnderWay>(number);
-      break;
-    default:
-      return std::nullopt;
+  const bool known = dwordOf(step, number) && (number == static_cast<std::uint32_t>(SwitchUnderWay::Start) ||
+                                               number == static_cast<std::uint32_t>(SwitchUnderWay::Stop));
+  if (!known) {
+    note.unreadable = true;
+    return note;
   }
+  note.step = static_cast<SwitchUnderWay>(number);
   note.relay = relayOfNote(store);
   return note;
 }
@@ -94,6 +92,15 @@ std::optional<SwitchNote> readSwitchNote(SettingsStore& store) {
 Recovery recoverUnfinishedSwitch(SettingsStore& settings, ConnectionStore& connections, const RelayAddress& relay) {
   const std::optional<SwitchNote> note = readSwitchNote(settings);
   if (!note) return Recovery::Failed;
+  if (note->unreadable) {
+    // Whatever it began, the user's copy is safe to put back only over the relay's setting.
+    if (relaySettingInPlace(settings, relay)) {
+      if (restoreUserSetting(settings, connections) == RestoreResult::Failed) return Recovery::Failed;
+    } else {
+      forgetRelaySetting(settings);
+    }
+    return clearSwitchNote(settings) ? Recovery::Finished : Recovery::Failed;
+  }
   switch (note->step) {
     case SwitchUnderWay::None:
       return Recovery::Nothing;

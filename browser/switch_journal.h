@@ -16,13 +16,15 @@ enum class SwitchUnderWay : std::uint32_t { None = 0, Start = 1, Stop = 2 };
 
 struct SwitchNote {
   SwitchUnderWay step = SwitchUnderWay::None;
+  // A step of a wrong type or an unknown one: the note is set aside.
+  bool unreadable = false;
   // The relay a start was switching to.
   std::optional<RelayAddress> relay;
 };
 
 bool noteSwitch(SettingsStore& store, SwitchUnderWay step, const RelayAddress& relay);
 bool clearSwitchNote(SettingsStore& store);
-// None when the note cannot be read.
+// None when the registry cannot be read.
 std::optional<SwitchNote> readSwitchNote(SettingsStore& store);
 
 enum class Recovery { Nothing, Finished, Failed };
@@ -30,8 +32,10 @@ enum class Recovery { Nothing, Finished, Failed };
 // Finishes a switch that a run cut short, before anything else touches the
 // settings: a stop under way puts the user's setting back; a start under way
 // whose relay setting is in place gets its record (the next stop switches
-// back), otherwise its copy is stale and goes. Failed: the note cannot
-// be read, or the setting cannot be put back yet (the note stays).
+// back), otherwise its copy is stale and goes. A note that makes no sense is
+// set aside, the kept copy put back only while the relay's setting is in
+// place. Failed: the registry cannot be read, or the setting cannot be put
+// back yet (the note stays).
 Recovery recoverUnfinishedSwitch(SettingsStore& settings, ConnectionStore& connections, const RelayAddress& relay);
 
 }  // namespace relay

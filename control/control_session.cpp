@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "control/tor_control_commands.h"
+#include "control/tor_control_words.h"
 
 namespace relay {
 namespace {
@@ -31,7 +32,7 @@ bool socksListenersName(const ControlReply& reply, const RelayAddress& relay) {
     std::string_view text = line.text;
     if (text.substr(0, kListenersKey.size()) != kListenersKey) continue;
     text.remove_prefix(kListenersKey.size());
-    // Quoted strings with \ and \" escapes, separated by spaces.
+    // Quoted strings as Tor escapes them, separated by spaces.
     while (!text.empty()) {
       if (text.front() == ' ') {
         text.remove_prefix(1);
@@ -39,13 +40,9 @@ bool socksListenersName(const ControlReply& reply, const RelayAddress& relay) {
       }
       std::string one;
       if (text.front() == '"') {
-        std::size_t at = 1;
-        for (; at < text.size() && text[at] != '"'; ++at) {
-          if (text[at] == '\\' && at + 1 < text.size()) ++at;
-          one += text[at];
-        }
-        if (at >= text.size()) return false;
-        text.remove_prefix(at + 1);
+        const std::optional<std::string> quoted = takeQuoted(text);
+        if (!quoted) return false;
+        one = *quoted;
       } else {
         const std::size_t end = text.find(' ');
         one = text.substr(0, end);

@@ -373,7 +373,11 @@ class LongUse(FaultCase):
         def cycle():
             for ident, text in ((STOP, STOPPED), (START, STARTED)):
                 self.probe.call("click", hwnd=buttons[ident])
-                kids = wait_until(lambda: box_of(text), 15, interval=0.01, what=text)
+                # Room for a machine loaded by the emulated suites beside this one.
+                try:
+                    kids = wait_until(lambda: box_of(text), 30, interval=0.01, what=text)
+                except AssertionError as e:
+                    raise AssertionError(f"{e}; open instead: {[b['text'] for b in self.read_boxes(app)]}") from None
                 self.probe.call("click", hwnd=kids[1]["hwnd"])
                 wait_until(lambda: not self.windows(app, self.BOX_CLASS, visible=True), 10,
                            interval=0.01, what="the box closed")

@@ -202,16 +202,50 @@ TEST(SwitchJournal, ANoteReadsBackAndOneThatCannotBeReadIsAFailure) {
   ASSERT_TRUE(note);
   EXPECT_EQ(note->step, SwitchUnderWay::Start);
   EXPECT_EQ(note->relay, kRelay);
-  store.journal[L"Step"] = dword(7);
-  EXPECT_FALSE(relay::readSwitchNote(store));
-  store.journal[L"Step"] = text("1");
-  EXPECT_FALSE(relay::readSwitchNote(store));
+  for (const auto& step : {dword(7), text("1")}) {
+    store.journal[L"Step"] = step;
+    ASSERT_TRUE(relay::readSwitchNote(store));
+    EXPECT_TRUE(relay::readSwitchNote(store)->unreadable);
+  }
   store.failingReads = {L"Step"};
+  EXPECT_FALSE(relay::readSwitchNote(store));
   EXPECT_EQ(relay::recoverUnfinishedSwitch(store, *std::make_unique<FakeConnections>(), kRelay), Recovery::Failed);
   store.failingReads.clear();
   ASSERT_TRUE(relay::clearSwitchNote(store));
   ASSERT_TRUE(relay::readSwitchNote(store));
   EXPECT_EQ(relay::readSwitchNote(store)->step, SwitchUnderWay::None);
+}
+
+TEST(SwitchJournal, ANoteThatMakesNoSenseIsSetAsideNeverALastingRefusal) {
+  struct Case {
+    const char* what;
+    relay::RegistryValue step;
+    std::function<void(World&)> meanwhile;
+    bool usersBack;
+  };
+  const Case cases[] = {
+      {"an unknown step over the relay's setting", dword(7), [](World&) {}, true},
+      {"a step of the wrong type over the relay's setting", text("2"), [](World&) {}, true},
+      {"an unknown step over a setting the user made since", dword(7), [](World& w) { w.store.internet = kByHand; },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    World w;
+    run(w, kStartSteps, kStartSteps.size());
+    c.meanwhile(w);
+    const Values before = w.store.internet;
+    w.store.journal[L"Step"] = c.step;
+    EXPECT_EQ(relay::recoverUnfinishedSwitch(w.store, w.connections, kRelay), Recovery::Finished);
+    EXPECT_TRUE(w.store.journal.empty());
+    if (c.usersBack) {
+      EXPECT_TRUE(w.usersSettingIsBack());
+    } else {
+      EXPECT_EQ(w.store.internet, before) << "never over the user's own";
+    }
+    // The next start goes through.
+    EXPECT_EQ(relay::recoverUnfinishedSwitch(w.store, w.connections, kRelay), Recovery::Nothing);
+  }
 }
 
 TEST(SettingRestore, AnUnreadableConnectionsCopyDoesNotKeepThePlainValuesFromComingBack) {
