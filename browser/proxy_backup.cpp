@@ -112,6 +112,23 @@ bool copyKept(SettingsStore& store) {
   return complete(store, SettingsKey::Saved, markRead);
 }
 
+bool onTheWayBack(SettingsStore& store) {
+  Read read;
+  if (!complete(store, SettingsKey::Relay, read) || !complete(store, SettingsKey::Saved, read)) return false;
+  for (std::wstring_view name : kProxyValues) {
+    RegistryValue now;
+    const Read readNow = store.read(SettingsKey::Internet, name, now);
+    if (readNow == Read::Failed) return false;
+    const auto sameIn = [&](SettingsKey key) {
+      RegistryValue there;
+      const Read readThere = store.read(key, name, there);
+      return readThere == readNow && (readNow == Read::Absent || there == now);
+    };
+    if (!sameIn(SettingsKey::Relay) && !sameIn(SettingsKey::Saved)) return false;
+  }
+  return true;
+}
+
 bool forgetRelaySetting(SettingsStore& store) {
   const bool copyGone = store.clear(SettingsKey::Saved);
   return store.clear(SettingsKey::Relay) && copyGone;

@@ -71,6 +71,9 @@ bool recordRelaySetting(SettingsStore& store);
 bool relaySettingInPlace(SettingsStore& store, const RelayAddress& relay);
 // A complete copy of the user's values is kept.
 bool copyKept(SettingsStore& store);
+// A stop's way back, cut short, is all that changed the settings since the
+// last record: each value is still the record's or already the copy's.
+bool onTheWayBack(SettingsStore& store);
 // The settings are the user's: the copy and the record are stale.
 bool forgetRelaySetting(SettingsStore& store);
 // The browser goes through a proxy server or a proxy script: what in.reg is

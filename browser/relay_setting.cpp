@@ -16,12 +16,13 @@ bool readAs(SettingsStore& store, std::wstring_view name, std::uint32_t type, Re
 
 bool pointsAtRelay(SettingsStore& store, const RelayAddress& relay) {
   RegistryValue enable;
+  return readAs(store, L"ProxyEnable", kDword, enable) && enable.data.size() == 4 &&
+         (enable.data[0] | enable.data[1] | enable.data[2] | enable.data[3]) != 0 && namesRelay(store, relay);
+}
+
+bool namesRelay(SettingsStore& store, const RelayAddress& relay) {
   RegistryValue server;
-  if (!readAs(store, L"ProxyEnable", kDword, enable) || enable.data.size() != 4 ||
-      (enable.data[0] | enable.data[1] | enable.data[2] | enable.data[3]) == 0 ||
-      !readAs(store, L"ProxyServer", kString, server)) {
-    return false;
-  }
+  if (!readAs(store, L"ProxyServer", kString, server)) return false;
   // The string's UTF-16 units, up to its terminating zero.
   wchar_t text[kServerMax + 1];
   std::size_t length = 0;

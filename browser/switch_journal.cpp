@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "browser/proxy_server.h"
 #include "browser/relay_setting.h"
 #include "browser/setting_restore.h"
 
@@ -55,6 +56,14 @@ bool startSwitched(SettingsStore& settings, const SwitchNote& note, const RelayA
   return pointsAtAnyRelay(settings, relay) || (note.relay && pointsAtRelay(settings, *note.relay));
 }
 
+// The settings are where a stop cut short left them, not a setting the user
+// has made since: still on its way back, or the server still the relay's
+// (out.reg turned the proxy off after the last record).
+bool stopCutShort(SettingsStore& settings, const SwitchNote& note, const RelayAddress& relay) {
+  return onTheWayBack(settings) || namesRelay(settings, relay) || namesRelay(settings, kShippedRelay) ||
+         (note.relay && namesRelay(settings, *note.relay));
+}
+
 }  // namespace
 
 bool noteSwitch(SettingsStore& store, SwitchUnderWay step, const RelayAddress& relay) {
@@ -106,7 +115,8 @@ Recovery recoverUnfinishedSwitch(SettingsStore& settings, ConnectionStore& conne
       return Recovery::Nothing;
     case SwitchUnderWay::Stop:
       // No copy left: the stop had put it back already; only its note stayed.
-      if (!copyKept(settings)) {
+      // A setting the user made since is theirs: the copy is stale.
+      if (!copyKept(settings) || !stopCutShort(settings, *note, relay)) {
         forgetRelaySetting(settings);
       } else if (restoreUserSetting(settings, connections) == RestoreResult::Failed) {
         return Recovery::Failed;

@@ -30,7 +30,8 @@ std::optional<SwitchNote> readSwitchNote(SettingsStore& store);
 enum class Recovery { Nothing, Finished, Failed };
 
 // Finishes a switch that a run cut short, before anything else touches the
-// settings: a stop under way puts the user's setting back; a start under way
+// settings: a stop under way puts the user's setting back unless the user
+// has made a setting of their own since; a start under way
 // whose relay setting is in place gets its record (the next stop switches
 // back), otherwise its copy is stale and goes. A note that makes no sense is
 // set aside, the kept copy put back only while the relay's setting is in

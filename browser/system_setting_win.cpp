@@ -83,6 +83,9 @@ void SystemBrowserSetting::noteSwitchBack(const RelayAddress& relay) {
 }
 
 RestoreResult SystemBrowserSetting::restoreUserSettings() {
+  // Where out.reg left the setting, recorded: a run cut short from here on
+  // finishes the way back, and a setting the user makes later is told apart.
+  relay::recordRelaySetting(settings_);
   WinInetConnections connections;
   const RestoreResult restored = restoreUserSetting(settings_, connections);
   // Until all of it is back the note stays: the next stop or start finishes.

@@ -81,6 +81,8 @@ const std::vector<Step> kStopSteps = {
       ASSERT_TRUE(relay::noteSwitch(w.store, SwitchUnderWay::Stop, kRelay));
     },
     [](World& w) { w.outRegLands(); },
+    [](World& w) { ASSERT_TRUE(relay::recordRelaySetting(w.store)); },
+    [](World& w) { w.store.internet[L"ProxyServer"] = kCompany.at(L"ProxyServer"); },
     [](World& w) { ASSERT_EQ(relay::restoreUserSetting(w.store, w.connections), RestoreResult::Restored); },
     [](World& w) { ASSERT_TRUE(relay::clearSwitchNote(w.store)); },
 };
@@ -179,10 +181,46 @@ TEST(SwitchJournal, WhatTheNextRunFindsDecidesHowACutShortStartEnds) {
   }
 }
 
+TEST(SwitchJournal, ACutShortStopFinishesOnlyWhileTheSettingIsNotOneTheUserMadeSince) {
+  const Values kProxyOff = {{L"ProxyEnable", dword(0)}};
+  struct Case {
+    const char* what;
+    std::size_t stopStepsDone;
+    std::function<void(World&)> meanwhile;
+    bool usersCopyBack;
+  };
+  const Case cases[] = {
+      {"noted only", 1, [](World&) {}, true},
+      {"out.reg landed, not yet recorded", 2, [](World&) {}, true},
+      {"out.reg recorded", 3, [](World&) {}, true},
+      {"half of the copy back", 4, [](World&) {}, true},
+      {"out.reg landed, the user set another proxy since", 2, [&](World& w) { w.store.internet = kByHand; }, false},
+      {"out.reg recorded, the user set another proxy since", 3, [&](World& w) { w.store.internet = kByHand; },
+       false},
+      {"out.reg recorded, the user cleared the proxy since", 3, [&](World& w) { w.store.internet = kProxyOff; },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    World w;
+    run(w, kStartSteps, kStartSteps.size());
+    run(w, kStopSteps, c.stopStepsDone);
+    c.meanwhile(w);
+    const Values found = w.store.internet;
+    EXPECT_EQ(relay::recoverUnfinishedSwitch(w.store, w.connections, kRelay), Recovery::Finished);
+    if (c.usersCopyBack) {
+      EXPECT_TRUE(w.usersSettingIsBack());
+    } else {
+      EXPECT_EQ(w.store.internet, found) << "the user's own setting since is left as it is";
+    }
+    EXPECT_TRUE(w.store.saved.empty() && w.store.record.empty() && w.store.journal.empty());
+  }
+}
+
 TEST(SwitchJournal, AStopThatCannotPutEverythingBackKeepsItsNoteAndTheCopyUntilItCan) {
   World w;
   run(w, kStartSteps, kStartSteps.size());
-  run(w, kStopSteps, 2);
+  run(w, kStopSteps, 3);
   w.connections.failingSets = {L"VPN"};
   EXPECT_EQ(relay::recoverUnfinishedSwitch(w.store, w.connections, kRelay), Recovery::Failed);
   EXPECT_EQ(w.store.internet, kCompany) << "the plain values come back all the same";
