@@ -33,6 +33,7 @@ class RelayPort {
   // Waits, bounded, with the program's messages handled, until the port
   // completes a SOCKS5 greeting while the launched client runs, the launched
   // client ends, or the wait is abandoned; the client is kept either way.
+  // Its tip stays up on an answer, for the bootstrap's wait to follow.
   virtual RelayWait waitForRelay(const RelayAddress& relay) = 0;
   virtual void abandonRelayWait() = 0;
 

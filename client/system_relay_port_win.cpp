@@ -114,7 +114,8 @@ RelayWait SystemRelayPort::waitForRelay(const RelayAddress& relay) {
     window_.waitForAny(objects, count, static_cast<DWORD>(nap));
     probe.service();
   }
-  if (tipShown) window_.showStatus({});
+  // On an answer the bootstrap's tip follows this one, with no caption between.
+  if (tipShown && result.outcome != RelayWait::Outcome::Answered) window_.showStatus({});
   return result;
 }
 

@@ -155,7 +155,8 @@ BootstrapWait SystemTorControl::awaitBootstrap(const RelayAddress& relay) {
     }
     window_.waitForAny(objects, count, static_cast<DWORD>(nap));
   }
-  if (shown) window_.showStatus({});
+  // Also takes down the relay wait's tip, left up for this wait to follow.
+  window_.showStatus({});
   result.watch = pump.watch();
   if (decidedByTor) result.outcome = waitOutcome(pump.outcome());
   // Kept only for a relay that is on: the network's news while it is.
