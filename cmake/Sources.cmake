@@ -37,12 +37,14 @@ set(QUENVAR_CORE_SOURCES
   control/bootstrap_pump.cpp
   control/bootstrap_status.cpp
   control/bootstrap_watch.cpp
+  control/client_status_event.cpp
   control/control_endpoint.cpp
   control/control_session.cpp
   control/network_state.cpp
   control/tor_auth.cpp
   control/tor_control_reply.cpp
   control/tor_control_words.cpp
+  control/tor_reasons.cpp
   browser/per_connection.cpp
   browser/proxy_backup.cpp
   browser/proxy_server.cpp

@@ -56,5 +56,5 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/tests/e2e/probe/probe.cpp)
   set_target_properties(real_tor_face PROPERTIES OUTPUT_NAME tor
                         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/real-tor)
   target_link_options(real_tor_face PRIVATE -municode ${static_runtime})
-  target_link_libraries(real_tor_face PRIVATE ws2_32 shell32)
+  target_link_libraries(real_tor_face PRIVATE quenvar_core ws2_32 shell32)
 endif()

@@ -3,17 +3,14 @@
 #include <string_view>
 #include <vector>
 
-#include "control/tor_control_words.h"
+#include "control/client_status_event.h"
 
 namespace relay {
 namespace {
 
-constexpr std::string_view kClientStatusEvent = "STATUS_CLIENT ";
 constexpr std::string_view kBootstrapAction = "BOOTSTRAP";
 constexpr std::string_view kPhaseKey = "status/bootstrap-phase=";
 constexpr int kCountMax = 1000000;
-
-bool isSeverity(std::string_view word) { return word == "NOTICE" || word == "WARN" || word == "ERR"; }
 
 // A whole decimal number no larger than `max`.
 std::optional<int> numberOf(const std::string* text, int max) {
@@ -34,26 +31,21 @@ Recommendation recommendationOf(const std::string* text) {
   return Recommendation::None;
 }
 
-// "<severity> BOOTSTRAP KEY=VALUE ...", the keywords in any order.
-std::optional<BootstrapStatus> readStatus(std::string_view text) {
-  const std::optional<std::vector<ControlWord>> words = controlWords(text);
-  if (!words || words->size() < 2 || (*words)[0].hasValue || !isSeverity((*words)[0].key) || (*words)[1].hasValue ||
-      (*words)[1].key != kBootstrapAction) {
-    return std::nullopt;
-  }
-  const std::optional<int> progress = numberOf(wordValue(*words, "PROGRESS"), kBootstrapDone);
-  const std::string* tag = wordValue(*words, "TAG");
+std::optional<BootstrapStatus> readStatus(const std::optional<ClientStatusEvent>& event) {
+  if (!event || event->action != kBootstrapAction) return std::nullopt;
+  const std::optional<int> progress = numberOf(event->value("PROGRESS"), kBootstrapDone);
+  const std::string* tag = event->value("TAG");
   if (!progress || !tag) return std::nullopt;
   BootstrapStatus status;
   status.progress = *progress;
   status.tag = *tag;
-  if (const std::string* summary = wordValue(*words, "SUMMARY")) status.summary = *summary;
-  const std::string* warning = wordValue(*words, "WARNING");
-  const std::string* recommendation = wordValue(*words, "RECOMMENDATION");
+  if (const std::string* summary = event->value("SUMMARY")) status.summary = *summary;
+  const std::string* warning = event->value("WARNING");
+  const std::string* recommendation = event->value("RECOMMENDATION");
   status.problem = warning || recommendation;
   if (warning) status.warning = *warning;
-  if (const std::string* reason = wordValue(*words, "REASON")) status.reason = *reason;
-  status.count = numberOf(wordValue(*words, "COUNT"), kCountMax).value_or(0);
+  if (const std::string* reason = event->value("REASON")) status.reason = *reason;
+  status.count = numberOf(event->value("COUNT"), kCountMax).value_or(0);
   status.recommendation = recommendationOf(recommendation);
   return status;
 }
@@ -61,17 +53,14 @@ std::optional<BootstrapStatus> readStatus(std::string_view text) {
 }  // namespace
 
 std::optional<BootstrapStatus> bootstrapOfEvent(const ControlReply& event) {
-  if (event.status != kEventStatus || event.lines.size() != 1) return std::nullopt;
-  std::string_view text = event.text();
-  if (!takePrefix(text, kClientStatusEvent)) return std::nullopt;
-  return readStatus(text);
+  return readStatus(clientStatusOfEvent(event));
 }
 
 std::optional<BootstrapStatus> bootstrapOfPhaseReply(const ControlReply& reply) {
   if (!reply.ok()) return std::nullopt;
   for (const ReplyLine& line : reply.lines) {
     std::string_view text = line.text;
-    if (takePrefix(text, kPhaseKey)) return readStatus(text);
+    if (takePrefix(text, kPhaseKey)) return readStatus(clientStatusOfText(text));
   }
   return std::nullopt;
 }

@@ -3,47 +3,21 @@
 #include <string_view>
 #include <vector>
 
-#include "control/tor_control_words.h"
+#include "control/client_status_event.h"
+#include "control/tor_reasons.h"
 #include "resources/network_texts.h"
 #include "resources/text_fill.h"
 #include "resources/texts.h"
 
 namespace relay {
-namespace {
-
-constexpr std::string_view kClientStatusEvent = "STATUS_CLIENT ";
-
-struct Reason {
-  std::string_view word;
-  const wchar_t* words;
-};
-
-// The reasons Tor gives for circuits it cannot build any more.
-constexpr Reason kReasons[] = {
-    {"DIR_ALL_UNREACHABLE", texts::kCircuitsLostUnreachable},
-    {"CLOCK_JUMPED", texts::kCircuitsLostClockJumped},
-    {"EXTERNAL_ADDRESS", texts::kCircuitsLostAddressChanged},
-};
-
-const wchar_t* reasonWords(std::string_view reason) {
-  for (const Reason& known : kReasons) {
-    if (known.word == reason) return known.words;
-  }
-  return nullptr;
-}
-
-}  // namespace
 
 bool NetworkState::seen(const ControlReply& event) {
-  if (event.status != kEventStatus || event.lines.size() != 1) return false;
-  std::string_view text = event.text();
-  if (!takePrefix(text, kClientStatusEvent)) return false;
-  const std::optional<std::vector<ControlWord>> words = controlWords(text);
-  if (!words || words->size() < 2 || (*words)[1].hasValue) return false;
-  const std::string_view action = (*words)[1].key;
+  const std::optional<ClientStatusEvent> status = clientStatusOfEvent(event);
+  if (!status) return false;
+  const std::string_view action = status->action;
   const std::wstring before = tip();
   if (action == "CIRCUIT_NOT_ESTABLISHED") {
-    const std::string* reason = wordValue(*words, "REASON");
+    const std::string* reason = status->value("REASON");
     circuitsLost_ = reason ? *reason : std::string();
   } else if (action == "CIRCUIT_ESTABLISHED") {
     circuitsLost_.reset();
@@ -57,8 +31,9 @@ bool NetworkState::seen(const ControlReply& event) {
 
 std::wstring NetworkState::tip() const {
   if (circuitsLost_) {
-    if (const wchar_t* why = reasonWords(*circuitsLost_)) {
-      return fill(texts::kCircuitsLostTipWhy, {texts::kProgramCaption, why});
+    const TorReason* reason = torReason(*circuitsLost_);
+    if (reason && reason->words) {
+      return fill(texts::kCircuitsLostTipWhy, {texts::kProgramCaption, reason->words});
     }
     return fill(texts::kCircuitsLostTip, {texts::kProgramCaption});
   }

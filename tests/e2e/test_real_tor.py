@@ -22,6 +22,7 @@ import unittest
 from cases import FRESH
 from common import HERE, TIME_SCALE
 from constants import NOT_STARTED, RESTORED, STARTED
+from relay_port import read_script, write_script
 from session import wait_until
 from tor_network import (BRIDGE_OR_PORT, EXIT_CONNECTED, PAGE_MARK, TOR, WEB_NAME, TorNetwork,
                          linux_tors, require_loopback_only, socks5_get)
@@ -399,6 +400,8 @@ class BridgeOnly(RealTorCase):
 
 class KilledProgram(RealTorCase):
     def test_start_after_a_killed_run_leaves_one_client(self):
+        # The second client starts on the first one's warm cache: Tor may say
+        # 100 % before it answers the program's question for its phase.
         folder = self.prepare_real_tor_folder()
         first = self.start_program(folder)
         self.press_ok(self.wait_box(first, STARTED, timeout=30))
@@ -421,6 +424,25 @@ class KilledProgram(RealTorCase):
         self.press_ok(box)
         self.wait_boxes_gone(again)
         self.exit_program(again, folder)
+
+
+class RelayNamedLocalhost(RealTorCase):
+    def test_a_relay_named_localhost_is_on_and_carries_a_page(self):
+        # Tor says it listens at 127.0.0.1, the address the browser's name resolves to.
+        folder = self.prepare_real_tor_folder()
+        path = os.path.join(folder, "in.reg")
+        text, utf16 = read_script(path)
+        named = self.s.proxy_server.replace("127.0.0.1", "localhost")
+        write_script(path, text.replace(self.s.proxy_server, named), utf16)
+        app = self.start_program(folder)
+        box = self.wait_box(app, STARTED, timeout=30)
+        self.assertIn(BOOTSTRAPPED, self.notice_log(folder))
+        settings = self.proxy_settings()
+        self.assertEqual((settings["ProxyEnable"], settings["ProxyServer"]), (1, named))
+        self.assertOwnedClient(folder)
+        self.assertIn(PAGE_MARK, socks5_get(self.s.socks_port, WEB_NAME, network.web.port))
+        self.dismiss(app, box)
+        self.exit_program(app, folder)
 
 
 class Face(RealTorCase):

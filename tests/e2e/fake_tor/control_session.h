@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/e2e/fake_tor/bootstrap_play.h"
+#include "tests/e2e/fake_tor/moments.h"
 #include "tests/e2e/fake_tor/safe_cookie.h"
 #include "tests/e2e/fake_tor/win_owners.h"
 
@@ -143,6 +144,7 @@ class ControlSession {
   void reply(const std::string& lines) {
     Locked locked(shared_.lock);
     send_locked(lines);
+    record_moment(L"answered.txt");
   }
 
   void close_our_side() {

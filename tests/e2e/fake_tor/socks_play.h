@@ -45,8 +45,9 @@
 //   bootstrap_routine=REASON  after each phase short of 100, reports a problem
 //                          with RECOMMENDATION=ignore (COUNT=1, 2, ...), as
 //                          Tor does for a relay or two it cannot reach on the way
-// The moments its bootstrap begins (STATUS_CLIENT asked for) and reports
-// 100 % go to "asked.txt" and "done.txt", as "accepted.txt" does.
+// The moments its control port first answers, its bootstrap begins
+// (STATUS_CLIENT asked for) and it reports 100 % go to "answered.txt",
+// "asked.txt" and "done.txt", as "accepted.txt" does.
 //   news.txt               once at 100 %, a file of that name beside it is
 //                          taken (and deleted) as soon as it appears: each line
 //                          goes out as an event "650 STATUS_CLIENT <line>",

@@ -2,6 +2,9 @@
 
 #include <ws2tcpip.h>
 
+#include <string_view>
+#include <vector>
+
 namespace tor_face {
 
 namespace {
@@ -37,31 +40,21 @@ bool ControlLink::connect_to(int port, unsigned timeout_ms) {
   }
 }
 
-bool ControlLink::read_line(std::string& line) {
-  for (;;) {
-    size_t end = pending_.find("\r\n");
-    if (end != std::string::npos) {
-      line = pending_.substr(0, end);
-      pending_.erase(0, end + 2);
-      return true;
-    }
-    char chunk[512];
-    int got = recv(socket_, chunk, sizeof chunk, 0);
-    if (got <= 0) return false;
-    pending_.append(chunk, static_cast<size_t>(got));
-  }
-}
-
 bool ControlLink::command(const std::string& line) {
   const std::string sent = line + "\r\n";
   if (send(socket_, sent.data(), static_cast<int>(sent.size()), 0) != static_cast<int>(sent.size())) return false;
-  // A reply ends with the line whose fourth character is a space.
-  std::string reply;
-  do {
-    if (!read_line(reply)) return false;
-  } while (reply.size() < 4 || reply[3] != ' ');
-  last_reply_ = reply;
-  return reply.compare(0, 3, "250") == 0;
+  for (;;) {
+    std::vector<relay::ControlReply> replies = reader_.takeReplies();
+    reader_.takeEvents();
+    if (!replies.empty()) {
+      const relay::ControlReply& reply = replies.front();
+      last_reply_ = std::to_string(reply.status) + " " + std::string(reply.text());
+      return reply.ok();
+    }
+    char chunk[512];
+    const int got = recv(socket_, chunk, sizeof chunk, 0);
+    if (got <= 0 || !reader_.feed(std::string_view(chunk, static_cast<size_t>(got)))) return false;
+  }
 }
 
 namespace {

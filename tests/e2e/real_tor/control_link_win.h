@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "control/tor_control_reply.h"
+
 namespace tor_face {
 
 class ControlLink {
@@ -17,7 +19,8 @@ class ControlLink {
 
   // Connects to 127.0.0.1:port, retrying until timeout_ms has passed.
   bool connect_to(int port, unsigned timeout_ms);
-  // Sends one command; true when tor answers 250. The last reply line is kept.
+  // Sends one command; true when tor answers 250. The reply's status and
+  // first line are kept; events that come meanwhile are dropped.
   bool command(const std::string& line);
   // Blocks until tor closes the connection, which it does as it exits
   // (true), or until owner, a process handle when given, ends (false).
@@ -25,10 +28,8 @@ class ControlLink {
   const std::string& last_reply() const { return last_reply_; }
 
  private:
-  bool read_line(std::string& line);
-
   SOCKET socket_ = INVALID_SOCKET;
-  std::string pending_;
+  relay::ReplyReader reader_;
   std::string last_reply_;
 };
 
