@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include "resources/text_fill.h"
+
 namespace relay {
 namespace {
 
@@ -25,7 +27,7 @@ std::optional<ControlFiles> freshControlFiles(std::uint16_t relayPort) {
   }
   const std::wstring folder = std::wstring(appData) + kFolderName;
   if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return std::nullopt;
-  const std::wstring port = std::to_wstring(relayPort);
+  const std::wstring port{std::wstring_view(Number(relayPort))};
   ControlFiles files{folder + kPortFileName + port + kPortFileEnd, folder + kCookieFileName + port};
   if (!gone(files.portFile) || !gone(files.cookieFile)) return std::nullopt;
   return files;

@@ -6,6 +6,7 @@
 #include "client/client_process_win.h"
 #include "client/process_sweep.h"
 #include "client/toolhelp_win.h"
+#include "client/transport_bundle_win.h"
 #include "helpers/helper_search.h"
 
 namespace relay {
@@ -54,6 +55,7 @@ LaunchResult SystemClient::launchClient(const std::wstring& path, const RelayAdd
     line = clientCommandLine(path, options);
   }
   if (!line) line = L"\"" + path + L"\"";
+  launchedPath_ = path;
   return relay::launchClient(path, *line, process_, job_);
 }
 
@@ -103,6 +105,14 @@ void SystemClient::awaitClientsGone() {
   const ULONGLONG deadline = GetTickCount64() + kClientsGoneMs;
   while (leftoverClientRunning() && msUntil(deadline) > 0) window_.waitForAny(nullptr, 0, kClientsGoneLookMs);
 }
+
+std::optional<BundleOffer> SystemClient::bundleOffer() {
+  return launchedPath_.empty() ? std::nullopt : bundleBeside(launchedPath_, files_);
+}
+
+std::optional<Way> SystemClient::rememberedWay() { return relay::rememberedWay(); }
+
+void SystemClient::rememberWay(Way way) { relay::rememberWay(way); }
 
 bool SystemClient::launchedOrItsChild(std::uint32_t processId) const {
   if (process_.valid() && processId == GetProcessId(process_.get())) return true;

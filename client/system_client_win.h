@@ -33,6 +33,9 @@ class SystemClient final : public Client {
   bool leftoverClientRunning() override;
   SweepResult endLeftoverClients() override;
   void awaitClientsGone() override;
+  std::optional<BundleOffer> bundleOffer() override;
+  std::optional<Way> rememberedWay() override;
+  void rememberWay(Way way) override;
 
   // The launched client's process; none once it is let go.
   HANDLE process() const { return process_.get(); }
@@ -51,6 +54,7 @@ class SystemClient final : public Client {
   SystemFileSystem files_;
   win::KernelHandle process_;
   win::KernelHandle job_;
+  std::wstring launchedPath_;
   std::optional<ControlFiles> controlFiles_;
 };
 

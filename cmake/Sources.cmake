@@ -32,11 +32,13 @@ set(QUENVAR_CORE_SOURCES
   client/port_owner.cpp
   client/process_name.cpp
   client/process_sweep.cpp
+  client/transport_bundle.cpp
   client/socks_greeting.cpp
   control/bootstrap_phrase.cpp
   control/bootstrap_pump.cpp
   control/bootstrap_status.cpp
   control/bootstrap_watch.cpp
+  control/bridge_commands.cpp
   control/client_status_event.cpp
   control/control_endpoint.cpp
   control/control_session.cpp
@@ -45,6 +47,8 @@ set(QUENVAR_CORE_SOURCES
   control/tor_control_reply.cpp
   control/tor_control_words.cpp
   control/tor_reasons.cpp
+  control/transport_news.cpp
+  control/way_plan.cpp
   browser/per_connection.cpp
   browser/proxy_backup.cpp
   browser/proxy_server.cpp
@@ -84,6 +88,7 @@ set(QUENVAR_WIN_SOURCES
   client/listener_table_win.cpp
   client/port_probe_win.cpp
   client/system_client_win.cpp
+  client/transport_bundle_win.cpp
   client/system_relay_port_win.cpp
   client/toolhelp_win.cpp
   client/winsock_win.cpp

@@ -9,6 +9,7 @@
 #include "control/control_session.h"
 #include "control/tor_auth.h"
 #include "control/tor_control_reply.h"
+#include "control/way_plan.h"
 #include "helpers/relay_address.h"
 
 namespace relay {
@@ -25,7 +26,9 @@ class BootstrapPump {
   // The others as the watch decides.
   enum class Outcome { Waiting, Done, Stalled, NoControl, ControlLost, ControlSilent, Unproven, ListensElsewhere };
 
-  BootstrapPump(std::uint64_t launchedAt, const RelayAddress& relay) : watch_(launchedAt), relay_(relay) {}
+  // plan: the ways in the bundle beside the client offers, tried in turn
+  // when one is blocked; none: Tor's own way alone, as its torrc says.
+  BootstrapPump(std::uint64_t launchedAt, const RelayAddress& relay, std::optional<WayPlan> plan = std::nullopt);
 
   // No port file came, or none was asked for: there is nothing to follow.
   void noControlPort() { watch_.controlClosed(); }
@@ -38,19 +41,33 @@ class BootstrapPump {
   std::string received(std::string_view bytes, std::uint64_t now);
   // The channel closed, or could not be opened.
   void closed() { watch_.controlClosed(); }
-  void tick(std::uint64_t now) { watch_.tick(now); }
+  // What to send, when a bound has run out: the next way's command.
+  std::string tick(std::uint64_t now);
 
   Outcome outcome() const;
   std::optional<std::uint64_t> nextDecisionAt() const { return watch_.nextDecisionAt(); }
   const BootstrapWatch& watch() const { return watch_; }
+  // The ways, while the program may still change the way in (not once the
+  // user's torrc is found to set bridges of its own).
+  const WayPlan* plan() const { return plan_ ? &*plan_ : nullptr; }
   // Kept once the relay is on, for Tor's news of its network.
   ReplyReader& reader() { return reader_; }
 
  private:
+  // The current way ended as the watch or Tor's log says: the next one's
+  // command, or nothing when the watch's verdict stands.
+  std::string wayEnded(WayTried ended, std::uint64_t now);
+  std::string followWay(std::uint64_t now);
+  std::string transportNews(const ControlReply& event, std::uint64_t now);
+
   BootstrapWatch watch_;
   RelayAddress relay_;
   ReplyReader reader_;
   std::optional<ControlSession> session_;
+  std::optional<WayPlan> plan_;
+  bool wayBegun_ = false;
+  // How often the current way's transport has ended so far.
+  unsigned transportEnds_ = 0;
 };
 
 }  // namespace relay

@@ -1,6 +1,7 @@
 #include "control/bootstrap_watch.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace relay {
 namespace {
@@ -8,11 +9,31 @@ namespace {
 // A clock that went back counts as no time passed.
 std::uint64_t since(std::uint64_t then, std::uint64_t now) { return now > then ? now - then : 0; }
 
+// The phases before Tor holds a connection to any relay.
+constexpr std::string_view kConnectingTags[] = {"starting", "conn_pt", "conn_proxy", "conn",
+                                                "ap_conn_pt", "ap_conn_proxy", "ap_conn"};
+
+bool connecting(std::string_view tag) {
+  if (tag.empty()) return true;
+  for (std::string_view connectingTag : kConnectingTags) {
+    if (tag == connectingTag) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+BootstrapWatch BootstrapWatch::following(std::uint64_t now, const StallBounds& bounds) {
+  BootstrapWatch watch(now, bounds);
+  watch.controlFound();
+  watch.controlReady(now);
+  return watch;
+}
 
 void BootstrapWatch::controlReady(std::uint64_t now) {
   if (ready_ || outcome_ != Outcome::Waiting) return;
   ready_ = true;
+  readyAt_ = now;
   progressAt_ = now;
 }
 
@@ -40,6 +61,12 @@ BootstrapWatch::Outcome BootstrapWatch::controlClosed() {
   return decide(ready_ || found_ ? Outcome::ControlLost : Outcome::NoControl);
 }
 
+BootstrapWatch::Outcome BootstrapWatch::stall(std::uint64_t now) {
+  if (outcome_ != Outcome::Waiting) return outcome_;
+  stalledForMs_ = since(progressAt_, now);
+  return decide(Outcome::Stalled);
+}
+
 BootstrapWatch::Outcome BootstrapWatch::tick(std::uint64_t now) {
   if (outcome_ != Outcome::Waiting) return outcome_;
   if (!ready_) {
@@ -47,8 +74,9 @@ BootstrapWatch::Outcome BootstrapWatch::tick(std::uint64_t now) {
     return decide(found_ ? Outcome::ControlSilent : Outcome::NoControl);
   }
   const std::uint64_t quiet = since(progressAt_, now);
-  const bool warnedLongEnough = warnedAt_ && since(*warnedAt_, now) >= kWarnedStallMs;
-  if (warnedLongEnough || quiet >= kQuietStallMs) {
+  const bool warnedLongEnough = warnedAt_ && since(*warnedAt_, now) >= bounds_.warnedMs;
+  const bool noRelay = bounds_.firstRelayMs && connecting(latest_.tag) && since(readyAt_, now) >= *bounds_.firstRelayMs;
+  if (warnedLongEnough || noRelay || quiet >= bounds_.quietMs) {
     stalledForMs_ = quiet;
     return decide(Outcome::Stalled);
   }
@@ -58,8 +86,10 @@ BootstrapWatch::Outcome BootstrapWatch::tick(std::uint64_t now) {
 std::optional<std::uint64_t> BootstrapWatch::nextDecisionAt() const {
   if (outcome_ != Outcome::Waiting) return std::nullopt;
   if (!ready_) return launchedAt_ + kControlWaitMs;
-  const std::uint64_t quietEnds = progressAt_ + kQuietStallMs;
-  return warnedAt_ ? std::min(quietEnds, *warnedAt_ + kWarnedStallMs) : quietEnds;
+  std::uint64_t next = progressAt_ + bounds_.quietMs;
+  if (warnedAt_) next = std::min(next, *warnedAt_ + bounds_.warnedMs);
+  if (bounds_.firstRelayMs && connecting(latest_.tag)) next = std::min(next, readyAt_ + *bounds_.firstRelayMs);
+  return next;
 }
 
 BootstrapWatch::Outcome BootstrapWatch::decide(Outcome outcome) {

@@ -22,6 +22,15 @@ inline constexpr std::uint64_t kWarnedStallMs = 30'000;
 // Any progress starts the wait afresh: a slow link that moves is never cut off.
 inline constexpr std::uint64_t kQuietStallMs = 240'000;
 
+// How long one way into the network is given. Quiet: no progress at all.
+// Warned: after Tor recommends a warning. FirstRelay: still connecting to a
+// first relay, where other ways can be tried (none: no such bound).
+struct StallBounds {
+  std::uint64_t quietMs = kQuietStallMs;
+  std::uint64_t warnedMs = kWarnedStallMs;
+  std::optional<std::uint64_t> firstRelayMs;
+};
+
 // Decides when the start's wait for Tor's bootstrap is over, fed with what
 // Tor reports and the time. Once decided, the outcome stays.
 class BootstrapWatch {
@@ -32,7 +41,10 @@ class BootstrapWatch {
   // channel found did not come into use within kControlWaitMs.
   enum class Outcome { Waiting, Done, Stalled, NoControl, ControlLost, ControlSilent };
 
-  explicit BootstrapWatch(std::uint64_t launchedAt) : launchedAt_(launchedAt) {}
+  explicit BootstrapWatch(std::uint64_t launchedAt, const StallBounds& bounds = {})
+      : launchedAt_(launchedAt), bounds_(bounds) {}
+  // A watch for a way taken once the channel is in use already.
+  static BootstrapWatch following(std::uint64_t now, const StallBounds& bounds);
 
   // The client's port file came: from now on its channel must come into use.
   void controlFound() { found_ = true; }
@@ -41,6 +53,8 @@ class BootstrapWatch {
   // A status, from an event or the bootstrap-phase answer.
   Outcome seen(const BootstrapStatus& status, std::uint64_t now);
   Outcome controlClosed();
+  // Stalled now, whatever the bounds: every way in has been tried.
+  Outcome stall(std::uint64_t now);
   // Decides on the bounds; call by nextDecisionAt() at the latest.
   Outcome tick(std::uint64_t now);
 
@@ -59,8 +73,10 @@ class BootstrapWatch {
   Outcome decide(Outcome outcome);
 
   std::uint64_t launchedAt_;
+  StallBounds bounds_;
   bool found_ = false;
   bool ready_ = false;
+  std::uint64_t readyAt_ = 0;
   std::uint64_t progressAt_ = 0;
   int highest_ = -1;
   std::optional<std::uint64_t> warnedAt_;

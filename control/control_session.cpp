@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "control/bridge_commands.h"
 #include "control/tor_control_commands.h"
 #include "control/tor_control_words.h"
 
@@ -72,6 +73,17 @@ std::string ControlSession::fail(Failure why) {
   return {};
 }
 
+std::string ControlSession::send(std::string command) {
+  if (!ready()) return {};
+  waiting_ = std::move(command);
+  return answerOwed_ ? std::string() : sendWaiting();
+}
+
+std::string ControlSession::sendWaiting() {
+  if (waiting_.empty()) return {};
+  return ask(Stage::Switching, std::exchange(waiting_, {}));
+}
+
 std::string ControlSession::replied(const ControlReply& reply, std::optional<BootstrapStatus>& status) {
   status.reset();
   if (stage_ == Stage::Failed) return {};
@@ -98,7 +110,12 @@ std::string ControlSession::replied(const ControlReply& reply, std::optional<Boo
     case Stage::AskingListeners:
       if (!reply.ok()) return fail(Failure::Broken);
       if (!socksListenersName(reply, relay_)) return fail(Failure::Elsewhere);
+      if (followWays_) return ask(Stage::AskingBridges, commands::kAskUseBridges);
       return ask(Stage::AskingEvents, commands::kWatchClientStatus);
+    case Stage::AskingBridges:
+      if (!reply.ok()) return fail(Failure::Broken);
+      ownBridges_ = usesOwnBridges(reply);
+      return ask(Stage::AskingEvents, ownBridges_ ? commands::kWatchClientStatus : commands::kWatchClientStatusAndLog);
     case Stage::AskingEvents:
       if (!reply.ok()) return fail(Failure::Broken);
       return ask(Stage::AskingPhase, commands::kAskBootstrapPhase);
@@ -106,7 +123,11 @@ std::string ControlSession::replied(const ControlReply& reply, std::optional<Boo
       status = bootstrapOfPhaseReply(reply);
       if (!status) return fail(Failure::Broken);
       stage_ = Stage::Following;
-      return {};
+      return sendWaiting();
+    case Stage::Switching:
+      switchAnswer_ = reply.ok();
+      stage_ = Stage::Following;
+      return sendWaiting();
     case Stage::Following:
     case Stage::Failed:
     default:

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "control/bootstrap_status.h"
 #include "helpers/relay_address.h"
@@ -28,9 +29,11 @@ class ControlSession {
     Challenging,
     Authenticating,
     AskingListeners,
+    AskingBridges,
     AskingEvents,
     AskingPhase,
     Following,
+    Switching,
     Failed
   };
   // Why the talk failed. Unproven: the port did not prove it is our client
@@ -39,8 +42,11 @@ class ControlSession {
   // Broken: anything else Tor would never say.
   enum class Failure { None, Unproven, Elsewhere, Broken };
 
-  ControlSession(const AuthCookie& cookie, const Nonce& clientNonce, HmacSha256& hmac, const RelayAddress& relay)
-      : exchange_(cookie, clientNonce), hmac_(hmac), relay_(relay) {}
+  // followWays: the program may change the way in: it asks whether the
+  // user's torrc sets bridges, and follows Tor's log as well.
+  ControlSession(const AuthCookie& cookie, const Nonce& clientNonce, HmacSha256& hmac, const RelayAddress& relay,
+                 bool followWays = false)
+      : exchange_(cookie, clientNonce), hmac_(hmac), relay_(relay), followWays_(followWays) {}
 
   // What to send once connected.
   std::string start();
@@ -52,11 +58,22 @@ class ControlSession {
   Stage stage() const { return stage_; }
   Failure failure() const { return failure_; }
   // Authenticated, the relay's listener named, the events asked for.
-  bool ready() const { return stage_ == Stage::AskingPhase || stage_ == Stage::Following; }
+  bool ready() const {
+    return stage_ == Stage::AskingPhase || stage_ == Stage::Following || stage_ == Stage::Switching;
+  }
+  // The user's torrc has Tor use bridges of its own.
+  bool ownBridges() const { return ownBridges_; }
+
+  // A command that changes the way in, once ready: sent now, or once the
+  // answer owed has come (a later one takes the place of one still waiting).
+  std::string send(std::string command);
+  // Whether Tor took the last such command, once it answered.
+  std::optional<bool> takeSwitchAnswer() { return std::exchange(switchAnswer_, std::nullopt); }
 
  private:
   std::string fail(Failure why);
   std::string ask(Stage step, std::string_view command);
+  std::string sendWaiting();
 
   SafeCookieExchange exchange_;
   HmacSha256& hmac_;
@@ -64,6 +81,10 @@ class ControlSession {
   Stage stage_ = Stage::AskingInfo;
   Failure failure_ = Failure::None;
   bool answerOwed_ = false;
+  bool followWays_ = false;
+  bool ownBridges_ = false;
+  std::string waiting_;
+  std::optional<bool> switchAnswer_;
 };
 
 // The answer to "GETINFO net/listeners/socks" names this address (its

@@ -12,6 +12,7 @@
 #include "control/control_connection_win.h"
 #include "control/bootstrap_pump.h"
 #include "control/system_hmac_win.h"
+#include "control/tor_control_commands.h"
 #include "win/handles_win.h"
 
 namespace relay {
@@ -66,7 +67,8 @@ BootstrapWait::Outcome waitOutcome(BootstrapPump::Outcome outcome) {
 // Everything a followed channel needs: the pump from the wait's start, the
 // connection once the port is known.
 struct ControlChannel {
-  ControlChannel(std::uint64_t launchedAt, const RelayAddress& relay) : pump(launchedAt, relay) {}
+  ControlChannel(std::uint64_t launchedAt, const RelayAddress& relay, std::optional<WayPlan> ways)
+      : pump(launchedAt, relay, std::move(ways)) {}
 
   SystemHmacSha256 hmac;
   BootstrapPump pump;
@@ -94,18 +96,18 @@ SystemTorControl::SystemTorControl(HostWindow& window, SystemClient& client) : w
 
 SystemTorControl::~SystemTorControl() = default;
 
-BootstrapWait SystemTorControl::awaitBootstrap(const RelayAddress& relay) {
+BootstrapWait SystemTorControl::awaitBootstrap(const RelayAddress& relay, std::optional<WayPlan> ways) {
   abandoned_ = false;
   stopWatchingNetwork();
   const std::optional<ControlFiles> files = client_.controlFiles();
   const ULONGLONG begun = GetTickCount64();
-  channel_ = std::make_unique<ControlChannel>(begun, relay);
+  channel_ = std::make_unique<ControlChannel>(begun, relay, std::move(ways));
   BootstrapPump& pump = channel_->pump;
   ControlConnection& connection = channel_->connection;
   BootstrapWait result;
   bool decidedByTor = false;
   // What the tip shows: Tor's own word, once it has said anything.
-  std::optional<BootstrapStatus> shown;
+  std::wstring shown;
   bool found = false;
   for (;;) {
     if (abandoned_) {
@@ -118,7 +120,8 @@ BootstrapWait SystemTorControl::awaitBootstrap(const RelayAddress& relay) {
       break;
     }
     const std::uint64_t now = GetTickCount64();
-    pump.tick(now);
+    const std::string afterTick = pump.tick(now);
+    if (!afterTick.empty() && connection.open()) connection.send(afterTick);
     if (!files) {
       pump.noControlPort();
     } else if (!found) {
@@ -139,10 +142,12 @@ BootstrapWait SystemTorControl::awaitBootstrap(const RelayAddress& relay) {
     }
     const BootstrapStatus& latest = pump.watch().latest();
     // At 100 % the box follows at once: no tip that calls Tor still connecting.
-    if (!latest.tag.empty() && latest.progress < kBootstrapDone &&
-        (!shown || shown->progress != latest.progress || shown->tag != latest.tag)) {
-      shown = latest;
-      window_.showStatus(bootstrapTip(latest));
+    const std::wstring tip = latest.tag.empty() || latest.progress >= kBootstrapDone
+                                 ? std::wstring()
+                                 : bootstrapTip(latest, pump.plan());
+    if (!tip.empty() && tip != shown) {
+      shown = tip;
+      window_.showStatus(tip);
     }
 
     HANDLE objects[2];
@@ -155,10 +160,20 @@ BootstrapWait SystemTorControl::awaitBootstrap(const RelayAddress& relay) {
     }
     window_.waitForAny(objects, count, static_cast<DWORD>(nap));
   }
-  // Also takes down the relay wait's tip, left up for this wait to follow.
-  window_.showStatus({});
   result.watch = pump.watch();
   if (decidedByTor) result.outcome = waitOutcome(pump.outcome());
+  if (const WayPlan* plan = pump.plan()) {
+    if (result.outcome == BootstrapWait::Outcome::Done) {
+      result.wayIn = plan->current();
+      // Once on, only Tor's news of its network is followed, not its log.
+      connection.send(std::string(commands::kWatchClientStatus));
+      if (plan->current() != Way::Direct) onTip_ = onTip(plan->current());
+    } else if (result.outcome == BootstrapWait::Outcome::Stalled) {
+      result.waysTried = plan->tried();
+    }
+  }
+  // Also takes down the relay wait's tip, left up for this wait to follow.
+  window_.showStatus(onTip_);
   // Kept only for a relay that is on: the network's news while it is.
   if (result.outcome != BootstrapWait::Outcome::Done) channel_.reset();
   return result;
@@ -172,8 +187,9 @@ void SystemTorControl::stopWatchingNetwork() {
   if (!channel_) return;
   window_.watchObject(nullptr, *this);
   channel_.reset();
-  if (network_.troubled()) window_.showStatus({});
+  if (network_.troubled() || !onTip_.empty()) window_.showStatus({});
   network_ = NetworkState();
+  onTip_.clear();
 }
 
 // Tor's news while on: only its events count; a channel that closes or
@@ -185,7 +201,7 @@ void SystemTorControl::objectSignalled() {
   if (!received.empty()) reader.feed(received);
   reader.takeReplies();
   for (const ControlReply& event : reader.takeEvents()) {
-    if (network_.seen(event)) window_.showStatus(network_.tip());
+    if (network_.seen(event)) window_.showStatus(network_.troubled() ? network_.tip() : onTip_);
   }
   if (!channel_->connection.open() || reader.broken()) {
     stopWatchingNetwork();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "control/network_state.h"
 #include "client/system_client_win.h"
@@ -21,7 +23,7 @@ class SystemTorControl final : public TorControl, private win::ObjectWatcher {
   SystemTorControl(HostWindow& window, SystemClient& client);
   ~SystemTorControl();
 
-  BootstrapWait awaitBootstrap(const RelayAddress& relay) override;
+  BootstrapWait awaitBootstrap(const RelayAddress& relay, std::optional<WayPlan> ways) override;
   void abandonBootstrap() override { abandoned_ = true; }
   void watchNetwork() override;
   void stopWatchingNetwork() override;
@@ -35,6 +37,8 @@ class SystemTorControl final : public TorControl, private win::ObjectWatcher {
   // Kept after a bootstrap that reached 100 %, for the network's news.
   std::unique_ptr<ControlChannel> channel_;
   NetworkState network_;
+  // The tip while on through the bundle's bridges; empty: the program's own.
+  std::wstring onTip_;
 };
 
 }  // namespace relay

@@ -2,7 +2,11 @@
 
 #include <cstdint>
 
+#include <optional>
+#include <vector>
+
 #include "control/bootstrap_watch.h"
+#include "control/way_plan.h"
 #include "helpers/relay_address.h"
 
 namespace relay {
@@ -31,6 +35,10 @@ struct BootstrapWait {
   Outcome outcome = Outcome::Abandoned;
   BootstrapWatch watch{0};
   std::uint32_t exitCode = 0;  // the client's, when it ended
+  // With ways to try: the one that reached the network, once Done; every
+  // way tried, in order, once Stalled.
+  std::optional<Way> wayIn;
+  std::vector<WayTried> waysTried;
 };
 
 // The client's control channel: the program follows Tor's bootstrap there.
@@ -40,7 +48,8 @@ class TorControl {
   // client and listening at `relay`, reports 100 %, stops making progress,
   // or the channel or the client is gone, or none came within moments; the
   // tray's tip shows where Tor stands meanwhile. The client is kept either way.
-  virtual BootstrapWait awaitBootstrap(const RelayAddress& relay) = 0;
+  // With `ways`, a way blocked gives way to the next one on the same client.
+  virtual BootstrapWait awaitBootstrap(const RelayAddress& relay, std::optional<WayPlan> ways) = 0;
   virtual void abandonBootstrap() = 0;
   // Once the relay is on: while Tor says it has lost its way into the
   // network, the tray's tip says so, until Tor says it is back. Nothing

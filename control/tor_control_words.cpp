@@ -17,6 +17,15 @@ bool takePrefix(std::string_view& text, std::string_view prefix) {
   return true;
 }
 
+std::string quoted(std::string_view text) {
+  std::string out(1, kQuote);
+  for (char c : text) {
+    if (c == kQuote || c == kEscape) out += kEscape;
+    out += c;
+  }
+  return out += kQuote;
+}
+
 std::optional<std::string> takeQuoted(std::string_view& text) {
   if (text.empty() || text.front() != kQuote) return std::nullopt;
   std::string value;

@@ -28,4 +28,7 @@ bool takePrefix(std::string_view& text, std::string_view prefix);
 // A quoted string at the start of `text`, unescaped; `text` is left after it.
 std::optional<std::string> takeQuoted(std::string_view& text);
 
+// `text` as a quoted string, its quotes and backslashes escaped.
+std::string quoted(std::string_view text);
+
 }  // namespace relay

@@ -236,17 +236,24 @@ bool Controller::waitForRelay(const std::wstring& client) {
 // Tor carries nothing before its bootstrap is done: the relay is on at 100 %.
 // Meanwhile the browser already points at the relay, so nothing goes around it.
 bool Controller::followBootstrap(const std::wstring& client) {
-  const BootstrapWait wait = control_.awaitBootstrap(*relay_);
+  // With Tor's bundle beside the client, a blocked way gives way to its bridges.
+  std::optional<WayPlan> ways;
+  if (const std::optional<BundleOffer> offer = client_.bundleOffer()) ways.emplace(*offer, client_.rememberedWay());
+  const BootstrapWait wait = control_.awaitBootstrap(*relay_, std::move(ways));
   if (startOvertaken_ || wait.outcome == BootstrapWait::Outcome::Abandoned) {
     control_.stopWatchingNetwork();
     client_.releaseClient();
     return false;
   }
   // No control channel, no guess: the SOCKS greeting was today's rule, and stays it.
-  if (wait.outcome == BootstrapWait::Outcome::Done || wait.outcome == BootstrapWait::Outcome::NoControl) return true;
+  if (wait.outcome == BootstrapWait::Outcome::Done || wait.outcome == BootstrapWait::Outcome::NoControl) {
+    if (wait.wayIn) client_.rememberWay(*wait.wayIn);
+    return true;
+  }
   return undoStart([&](std::wstring_view folder, const SwitchBack& back) {
     switch (wait.outcome) {
       case BootstrapWait::Outcome::Stalled:
+        if (!wait.waysTried.empty()) return reports::everyWayFailed(wait.waysTried, folder, back);
         return reports::bootstrapStalled(wait.watch, folder, back);
       case BootstrapWait::Outcome::ControlLost:
         return reports::controlLost(client, wait.watch.latest(), folder, back);

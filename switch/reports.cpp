@@ -7,6 +7,7 @@
 #include "client/loader_status.h"
 #include "resources/text_fill.h"
 #include "resources/bootstrap_texts.h"
+#include "resources/way_texts.h"
 #include "resources/texts.h"
 
 namespace relay::reports {
@@ -242,6 +243,60 @@ std::wstring bootstrapStalled(const BootstrapWatch& watch, std::wstring_view pro
              {percentText(latest.progress), phaseWords(latest.tag),
               Number(static_cast<std::uint32_t>(watch.stalledForMs() / kMsPerSecond))});
   return afterUndo(stallReason(lines, watch.problem()), programFolder, back);
+}
+
+namespace {
+
+std::wstring wayLabel(Way way) {
+  if (way == Way::Direct) return texts::kWayDirect;
+  const std::string_view name = wayName(way);
+  return fill(texts::kWayBridges, {std::wstring(name.begin(), name.end())});
+}
+
+// Why a way was left, in words of ours or Tor's.
+std::wstring wayEndWords(const WayTried& way) {
+  switch (way.end) {
+    case WayEnd::Warned: {
+      const BootstrapStatus& problem = way.where;
+      const wchar_t* words = reasonWords(problem);
+      const std::wstring warning = printableText(problem.warning);
+      if (!words && warning.empty()) return texts::kWayTorFailed;
+      return fill(texts::kWayTorSaid, {words ? std::wstring_view(words) : std::wstring_view(warning)});
+    }
+    case WayEnd::BridgeUnreachable:
+      return texts::kWayBridgesUnreachable;
+    case WayEnd::BrokerUnreachable:
+      return texts::kWayBrokerUnreachable;
+    case WayEnd::TransportMissing:
+      return fill(texts::kWayProgramWouldNotStart, {way.program});
+    case WayEnd::TransportEnds:
+      if (way.status == 2) return fill(texts::kWayProgramNeedsNewerWindows, {way.program});
+      return fill(texts::kWayProgramEnds, {way.program, Number(static_cast<std::uint32_t>(way.status))});
+    case WayEnd::Refused:
+      return texts::kWayRefused;
+    case WayEnd::Stalled:
+    default:
+      return fill(texts::kWayStalled, {Number(static_cast<std::uint32_t>(way.quietMs / kMsPerSecond))});
+  }
+}
+
+}  // namespace
+
+std::wstring everyWayFailed(const std::vector<WayTried>& ways, std::wstring_view programFolder,
+                            const SwitchBack& back) {
+  Lines lines = startFailed();
+  lines << texts::kEveryWayFailed;
+  for (const WayTried& way : ways) {
+    // A program never found was never asked for: nothing of Tor's to say.
+    if (way.end == WayEnd::ProgramMissing) {
+      lines.fill(texts::kWayProgramMissing, {wayLabel(way.way), way.program});
+      continue;
+    }
+    lines.fill(texts::kWayStopped,
+               {wayLabel(way.way), percentText(way.where.progress), phaseWords(way.where.tag), wayEndWords(way)});
+  }
+  lines << texts::kGetPrivateBridge;
+  return afterUndo(lines, programFolder, back);
 }
 
 std::wstring controlLost(std::wstring_view path, const BootstrapStatus& latest, std::wstring_view programFolder,

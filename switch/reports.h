@@ -4,7 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
 #include "control/bootstrap_watch.h"
+#include "control/way_plan.h"
 #include "switch/controller.h"
 
 // The plain-language texts of failed starts and stops: what failed, where we
@@ -31,6 +34,9 @@ std::wstring relayNotAnswering(std::wstring_view path, const RelayAddress& relay
                                const SwitchBack& back);
 // Tor's bootstrap stopped making progress: where, Tor's reason, what to do.
 std::wstring bootstrapStalled(const BootstrapWatch& watch, std::wstring_view programFolder, const SwitchBack& back);
+// Every way in was tried, direct and the bundle's bridges: each one's end.
+std::wstring everyWayFailed(const std::vector<WayTried>& ways, std::wstring_view programFolder,
+                            const SwitchBack& back);
 // The control connection closed while Tor was still on its way.
 std::wstring controlLost(std::wstring_view path, const BootstrapStatus& latest, std::wstring_view programFolder,
                          const SwitchBack& back);

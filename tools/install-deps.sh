@@ -5,6 +5,8 @@ set -euo pipefail
 
 pkgs=(
   make cmake g++ libgtest-dev libbenchmark-dev python3
+  # A JSON tokenizer of one header, built into the program as well.
+  libjsmn-dev
   g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 mingw-w64-tools libz-mingw-w64-dev
   wine wine64 xvfb xdotool x11-utils imagemagick fonts-arphic-uming fonts-wqy-microhei zlib1g-dev
   chromium

@@ -60,6 +60,15 @@ struct World {
   bool inTakesEffect = true;
   bool backTakesEffect = true;
 
+  // Tor's bundle beside the client, and the way in that worked last time.
+  std::optional<relay::BundleOffer> offer;
+  std::optional<relay::Way> remembered;
+  // What the bootstrap wait was given and what it found.
+  std::optional<relay::Way> firstWay;
+  std::size_t wayCount = 0;
+  std::optional<relay::Way> wayIn;
+  std::vector<relay::WayTried> waysTried;
+
   std::function<void()> whileImporting;
   std::function<void()> whileBoxOpen;
   std::function<void()> whileWaiting;
@@ -121,6 +130,12 @@ class FakeClient final : public relay::Client {
 
   void awaitClientsGone() override { w.calls.push_back("await clients gone"); }
 
+  std::optional<relay::BundleOffer> bundleOffer() override { return w.offer; }
+  std::optional<relay::Way> rememberedWay() override { return w.remembered; }
+  void rememberWay(relay::Way way) override {
+    w.calls.push_back("remember way");
+    w.remembered = way;
+  }
 
  private:
   World& w;
@@ -168,9 +183,11 @@ class FakeControl final : public relay::TorControl {
  public:
   explicit FakeControl(World& world) : w(world) {}
 
-  relay::BootstrapWait awaitBootstrap(const RelayAddress& relay) override {
+  relay::BootstrapWait awaitBootstrap(const RelayAddress& relay, std::optional<relay::WayPlan> ways) override {
     EXPECT_EQ(relay, w.scriptRelay);
     w.calls.push_back("await bootstrap");
+    w.firstWay = ways ? std::optional(ways->current()) : std::nullopt;
+    w.wayCount = ways ? ways->count() : 0;
     w.bootstrapAbandoned = false;
     w.bootstrapping = true;
     if (w.whileBootstrapping) std::exchange(w.whileBootstrapping, nullptr)();
@@ -184,6 +201,8 @@ class FakeControl final : public relay::TorControl {
     wait.watch.controlReady(0);
     wait.watch.seen(at, 0);
     if (wait.outcome == relay::BootstrapWait::Outcome::Stalled) wait.watch.tick(relay::kQuietStallMs);
+    if (wait.outcome == relay::BootstrapWait::Outcome::Done) wait.wayIn = w.wayIn;
+    if (wait.outcome == relay::BootstrapWait::Outcome::Stalled) wait.waysTried = w.waysTried;
     return wait;
   }
 
@@ -376,6 +395,31 @@ TEST_F(ControllerTest, AClientWithoutAControlPortIsOnAtItsSocksGreetingAsBefore)
   EXPECT_TRUE(controller->running());
 }
 
+TEST_F(ControllerTest, TheBundlesWaysAreTriedFromTheOneThatWorkedLastAndTheWayInIsRemembered) {
+  // No bundle: Tor's own way alone, nothing remembered.
+  controller->start();
+  EXPECT_FALSE(host.firstWay);
+  EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "remember way"), 0);
+  controller->stop();
+
+  resetHost();
+  relay::BundleOffer offer;
+  for (relay::Way way : {relay::Way::Snowflake, relay::Way::Obfs4, relay::Way::Meek}) {
+    offer.bundle.ways.push_back({way, {"bridge"}, "lyrebird.exe"});
+    offer.programFound.push_back(true);
+  }
+  host.offer = offer;
+  host.remembered = relay::Way::Obfs4;
+  host.wayIn = relay::Way::Snowflake;
+  controller->start();
+  EXPECT_EQ(host.firstWay, relay::Way::Obfs4);
+  EXPECT_EQ(host.wayCount, 4u);
+  EXPECT_EQ(host.remembered, relay::Way::Snowflake);
+  Calls steps = join({kStartSteps, {"information box"}});
+  steps.insert(std::find(steps.begin(), steps.end(), "await bootstrap") + 1, "remember way");
+  EXPECT_EQ(host.calls, steps);
+}
+
 TEST_F(ControllerTest, SecondStartIsRefusedAndChangesNothing) {
   started();
   for (int again = 0; again < 2; ++again) {
@@ -500,6 +544,23 @@ TEST_F(ControllerTest, AFailedStartSaysWhyLeavesTheFlagAtZeroAndUndoesWhatItDid)
        join({launched, waited, kSwitchBack}), L"Tor 客户端在 20 秒内没有在 127.0.0.1:9050 上应答："},
       {"Tor's bootstrap stalled", [](World& h) { h.bootstrap = relay::BootstrapWait::Outcome::Stalled; },
        join({launched, bootstrapped, kSwitchBack}), L"Tor 客户端连接 Tor 网络时停在了 45%（正在下载中继信息）"},
+      {"every way in failed, direct and the bundle's bridges",
+       [](World& h) {
+         h.bootstrap = relay::BootstrapWait::Outcome::Stalled;
+         relay::WayTried direct;
+         direct.end = relay::WayEnd::Warned;
+         direct.where.progress = 5;
+         direct.where.tag = "conn";
+         direct.where.reason = "CONNECTREFUSED";
+         relay::WayTried obfs4;
+         obfs4.way = relay::Way::Obfs4;
+         obfs4.end = relay::WayEnd::ProgramMissing;
+         obfs4.program = kFolder + L"tor\\pluggable_transports\\lyrebird.exe";
+         h.waysTried = {direct, obfs4};
+       },
+       join({launched, bootstrapped, kSwitchBack}),
+       L"直连和 Tor 自带的内置网桥都没能连上 Tor 网络：\r直连：停在了 5%（正在连接中继），Tor 报告：中继拒绝了连接。\r"
+       L"内置网桥 obfs4：找不到它的传输插件 C:\\Apps\\Quenvar\\tor\\pluggable_transports\\lyrebird.exe。\r请取得私人网桥"},
       {"the control connection closed on the way", [](World& h) { h.bootstrap = relay::BootstrapWait::Outcome::ControlLost; },
        join({launched, bootstrapped, kSwitchBack}), L"Tor 客户端在连接 Tor 网络时（45%，正在下载中继信息）断开了控制连接："},
       {"the client ended while connecting", [](World& h) { h.bootstrap = relay::BootstrapWait::Outcome::ClientEnded; },

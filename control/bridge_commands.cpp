@@ -1,0 +1,26 @@
+#include "control/bridge_commands.h"
+
+#include <string_view>
+
+#include "control/tor_control_commands.h"
+#include "control/tor_control_words.h"
+
+namespace relay {
+
+std::string useBridgesCommand(const std::vector<std::string>& plugins, const std::vector<std::string>& bridges) {
+  std::string command = "SETCONF UseBridges=1";
+  for (const std::string& plugin : plugins) command.append(" ClientTransportPlugin=").append(quoted(plugin));
+  for (const std::string& bridge : bridges) command.append(" Bridge=").append(quoted(bridge));
+  return command.append(commands::kLineEnd);
+}
+
+bool usesOwnBridges(const ControlReply& reply) {
+  if (!reply.ok()) return false;
+  for (const ReplyLine& line : reply.lines) {
+    std::string_view text = line.text;
+    if (takePrefix(text, "UseBridges=")) return text == "1";
+  }
+  return false;
+}
+
+}  // namespace relay

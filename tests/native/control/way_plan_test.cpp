@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "control/bootstrap_phrase.h"
+#include "control/bootstrap_pump.h"
+#include "tests/native/control/safe_cookie_fixture.h"
+#include "tests/native/control/test_hmac_sha256.h"
+
+namespace {
+
+using relay::BootstrapPump;
+using relay::Way;
+using relay::WayEnd;
+using Outcome = BootstrapPump::Outcome;
+
+using safe_cookie_fixture::kChallenge;
+using safe_cookie_fixture::kClientNonce;
+using safe_cookie_fixture::kCookie;
+
+const std::string kInfo =
+    "250-PROTOCOLINFO 1\r\n250-AUTH METHODS=COOKIE,SAFECOOKIE COOKIEFILE=\"C:\\\\c\"\r\n"
+    "250-VERSION Tor=\"0.4.9.11\"\r\n250 OK\r\n";
+const std::string kOk = "250 OK\r\n";
+const std::string kListeners = "250-net/listeners/socks=\"127.0.0.1:9050\"\r\n250 OK\r\n";
+const std::string kNoBridges = "250 UseBridges=0\r\n";
+const std::string kOwnBridges = "250 UseBridges=1\r\n";
+const std::string kPhase0 = "250-status/bootstrap-phase=NOTICE BOOTSTRAP PROGRESS=0 TAG=starting SUMMARY=\"x\"\r\n250 OK\r\n";
+
+std::string progress(int percent, const char* tag) {
+  return "650 STATUS_CLIENT NOTICE BOOTSTRAP PROGRESS=" + std::to_string(percent) + " TAG=" + tag +
+         " SUMMARY=\"x\"\r\n";
+}
+// What Tor and its transports said, measured on loopback (tor-notes).
+const std::string kRefusedWarn =
+    "650 STATUS_CLIENT WARN BOOTSTRAP PROGRESS=5 TAG=conn SUMMARY=\"Connecting to a relay\" WARNING=\"Connection "
+    "refused\" REASON=CONNECTREFUSED COUNT=59 RECOMMENDATION=warn HOSTADDR=\"127.0.0.1:5001\"\r\n";
+const std::string kMeekWarn =
+    "650 STATUS_CLIENT WARN BOOTSTRAP PROGRESS=10 TAG=conn_done SUMMARY=\"Connected to a relay\" "
+    "WARNING=\"unexpected eof while reading\" REASON=TLS_ERROR COUNT=1 RECOMMENDATION=warn HOSTADDR=\"127.0.0.1:2\"\r\n";
+const std::string kBrokerFailure =
+    "650 NOTICE Managed proxy \"pluggable_transports\\lyrebird.exe\": broker failure dial tcp [scrubbed]: connect: "
+    "connection refused\r\n";
+const std::string kBridgeUnreachable =
+    "650 WARN Proxy Client: unable to connect OR connection (handshaking (proxy)) with 127.0.0.1:5999 ID=<none> "
+    "RSA_ID=AA (\"general SOCKS server failure\")\r\n";
+const std::string kTransportEnded =
+    "650 WARN Managed proxy \"pluggable_transports\\lyrebird.exe\" process terminated with status code 2\r\n";
+const std::string kNotStarted = "650 WARN Managed proxy at 'pluggable_transports\\lyrebird.exe' failed at launch.\r\n";
+const std::string kOtherLog = "650 NOTICE Switching to guard context \"bridges\" (was using \"default\")\r\n";
+
+relay::BundleOffer offer(std::vector<bool> found) {
+  relay::BundleOffer offer;
+  offer.folder = L"C:\\q\\tor\\pluggable_transports\\";
+  offer.bundle.plugins = {"snowflake exec pluggable_transports\\lyrebird.exe",
+                          "meek_lite,obfs4 exec pluggable_transports\\lyrebird.exe"};
+  offer.bundle.ways = {{Way::Snowflake, {"snowflake 192.0.2.3:80 AA url=https://broker.example/"}, "lyrebird.exe"},
+                       {Way::Obfs4, {"obfs4 192.0.2.30:443 BB cert=x iat-mode=0", "obfs4 192.0.2.31:80 CC cert=y iat-mode=0"},
+                        "lyrebird.exe"},
+                       {Way::Meek, {"meek_lite 192.0.2.20:80 DD url=https://meek.example/"}, "lyrebird.exe"}};
+  offer.programFound = std::move(found);
+  return offer;
+}
+
+// The way each command sent switches to, as its bridges show.
+std::optional<std::string> switchOf(const std::string& command) {
+  if (command.rfind("SETCONF UseBridges=0", 0) == 0) return "direct";
+  if (command.rfind("SETCONF UseBridges=1", 0) != 0) return std::nullopt;
+  const std::size_t bridge = command.find(" Bridge=\"");
+  if (bridge == std::string::npos) return "?";
+  const std::string transport = command.substr(bridge + 9, command.find(' ', bridge + 9) - bridge - 9);
+  return transport == "meek_lite" ? "meek" : transport;
+}
+
+struct Moment {
+  std::uint64_t at;
+  std::string tor;  // empty: time passes
+};
+
+struct Journey {
+  const char* what;
+  std::optional<Way> remembered;
+  std::vector<bool> found;
+  std::vector<Moment> moments;
+  Outcome outcome;
+  std::optional<Way> wayIn;
+  std::vector<std::string> switches;
+  std::vector<std::pair<Way, WayEnd>> ends;
+  std::string bridgesAnswer = kNoBridges;
+  bool refuseFirstSwitch = false;
+};
+
+struct Travelled {
+  Outcome outcome;
+  std::optional<Way> wayIn;
+  std::vector<std::string> switches;
+  std::vector<std::pair<Way, WayEnd>> ends;
+  std::vector<std::wstring> tips;
+};
+
+// Plays Tor through a journey; each switch is answered as Tor does.
+Travelled travel(const Journey& journey) {
+  test_crypto::TestHmac hmac;
+  BootstrapPump pump(0, relay::RelayAddress{L"127.0.0.1", 9050},
+                     relay::WayPlan(offer(journey.found), journey.remembered));
+  pump.channelFound(kCookie, kClientNonce, hmac);
+  Travelled out{};
+  bool refuse = journey.refuseFirstSwitch;
+  pump.connected();
+  std::function<void(std::string, std::uint64_t)> take = [&](std::string sent, std::uint64_t now) {
+    // Each switch gets its answer before time goes on.
+    for (std::size_t at = 0; (at = sent.find("SETCONF ", at)) != std::string::npos; ++at) {
+      const std::string command = sent.substr(at, sent.find("\r\n", at) - at);
+      out.switches.push_back(*switchOf(command));
+      const std::string answer = std::exchange(refuse, false) ? "552 Unrecognized option\r\n" : kOk;
+      take(pump.received(answer, now), now);
+    }
+    if (const relay::WayPlan* plan = pump.plan()) {
+      const std::wstring tip = bootstrapTip(pump.watch().latest(), plan);
+      if (out.tips.empty() || out.tips.back() != tip) out.tips.push_back(tip);
+    }
+  };
+  take(pump.received(kInfo + kChallenge + kOk + kListeners + journey.bridgesAnswer + kOk + kPhase0, 0), 0);
+  for (const Moment& moment : journey.moments) {
+    take(moment.tor.empty() ? pump.tick(moment.at) : pump.received(moment.tor, moment.at), moment.at);
+  }
+  out.outcome = pump.outcome();
+  if (const relay::WayPlan* plan = pump.plan()) {
+    if (out.outcome == Outcome::Done) out.wayIn = plan->current();
+    for (const relay::WayTried& tried : plan->tried()) out.ends.emplace_back(tried.way, tried.end);
+  }
+  return out;
+}
+
+TEST(WayPlan, AJourneyGoesFromWayToWayUntilOneReachesTheNetwork) {
+  const std::vector<bool> all = {true, true, true};
+  const Journey journeys[] = {
+      {"direct works", std::nullopt, all, {{1000, progress(45, "requesting_descriptors")}, {2000, progress(100, "done")}},
+       Outcome::Done, Way::Direct, {}, {}},
+      {"direct refused, Tor's warning stands half a minute: the first bridges work", std::nullopt, all,
+       {{1000, progress(5, "conn")}, {20'000, kRefusedWarn}, {49'999, ""}, {50'000, ""}, {52'000, progress(10, "conn_done")},
+        {55'000, progress(100, "done")}},
+       Outcome::Done, Way::Snowflake, {"snowflake"}, {{Way::Direct, WayEnd::Warned}}},
+      {"direct reaches no relay in a minute, then each bridge way fails as its transport says", std::nullopt, all,
+       {{1000, progress(5, "conn")}, {60'000, ""}, {62'000, progress(10, "conn_done") + kBrokerFailure},
+        {65'000, kOtherLog + kBridgeUnreachable}, {70'000, kMeekWarn}},
+       Outcome::Stalled, std::nullopt, {"snowflake", "obfs4", "meek"},
+       {{Way::Direct, WayEnd::Stalled},
+        {Way::Snowflake, WayEnd::BrokerUnreachable},
+        {Way::Obfs4, WayEnd::BridgeUnreachable},
+        {Way::Meek, WayEnd::Warned}}},
+      {"a way without progress for its bound is left, one that moves is never cut off", std::nullopt, all,
+       {{60'000, ""},
+        {61'000, progress(10, "conn_done")},
+        {150'000, progress(14, "handshake")},
+        {239'000, progress(15, "handshake_done")},
+        {328'000, progress(20, "onehop_create")},
+        {418'000, ""},
+        {419'000, progress(25, "requesting_status")},
+        {479'000, ""},
+        {480'000, progress(100, "done")}},
+       Outcome::Done, Way::Meek, {"snowflake", "obfs4", "meek"},
+       {{Way::Direct, WayEnd::Stalled}, {Way::Snowflake, WayEnd::Stalled}, {Way::Obfs4, WayEnd::Stalled}}},
+      {"a transport whose program is missing is never asked for", std::nullopt, {false, true, true},
+       {{60'000, ""}, {63'000, progress(100, "done")}},
+       Outcome::Done, Way::Obfs4, {"obfs4"},
+       {{Way::Direct, WayEnd::Stalled}, {Way::Snowflake, WayEnd::ProgramMissing}}},
+      {"a transport that keeps ending or cannot start is left", std::nullopt, all,
+       {{60'000, ""}, {61'000, kTransportEnded}, {62'000, kTransportEnded}, {63'000, kTransportEnded},
+        {64'000, kNotStarted}, {65'000, progress(100, "done")}},
+       Outcome::Done, Way::Meek, {"snowflake", "obfs4", "meek"},
+       {{Way::Direct, WayEnd::Stalled}, {Way::Snowflake, WayEnd::TransportEnds}, {Way::Obfs4, WayEnd::TransportMissing}}},
+      {"the way that worked last time goes first", Way::Obfs4, all, {{3000, progress(100, "done")}},
+       Outcome::Done, Way::Obfs4, {"obfs4"}, {}},
+      {"the way that worked last time stalls: then the whole order", Way::Obfs4, all,
+       {{60'000, ""}, {62'000, progress(100, "done")}},
+       Outcome::Done, Way::Direct, {"obfs4", "direct"}, {{Way::Obfs4, WayEnd::Stalled}}},
+      {"a remembered way whose program has gone is not tried first", Way::Obfs4, {true, false, true},
+       {{2000, progress(100, "done")}}, Outcome::Done, Way::Direct, {}, {}},
+      {"a switch Tor refuses is left at once", std::nullopt, all,
+       {{60'000, ""}, {61'000, progress(100, "done")}},
+       Outcome::Done, Way::Obfs4, {"snowflake", "obfs4"},
+       {{Way::Direct, WayEnd::Stalled}, {Way::Snowflake, WayEnd::Refused}}, kNoBridges, true},
+      {"the user's own bridges: Tor's way alone, its stall rule as before", std::nullopt, all,
+       {{1000, progress(5, "conn")}, {60'000, ""}, {239'000, ""}, {241'000, ""}},
+       Outcome::Stalled, std::nullopt, {}, {}, kOwnBridges},
+  };
+  for (const Journey& journey : journeys) {
+    SCOPED_TRACE(journey.what);
+    const Travelled travelled = travel(journey);
+    EXPECT_EQ(travelled.outcome, journey.outcome);
+    EXPECT_EQ(travelled.wayIn, journey.wayIn);
+    EXPECT_EQ(travelled.switches, journey.switches);
+    EXPECT_EQ(travelled.ends, journey.ends);
+  }
+}
+
+TEST(WayPlan, TheTipSaysWhichWayAndHowFar) {
+  const Journey journey{"", std::nullopt, {true, true, true},
+                        {{1000, progress(5, "conn")}, {60'000, ""}, {62'000, progress(35, "loading_status")}},
+                        Outcome::Waiting, std::nullopt, {"snowflake"}, {}};
+  const Travelled travelled = travel(journey);
+  ASSERT_FALSE(travelled.tips.empty());
+  EXPECT_EQ(travelled.tips.back(), L"Quenvar 1.0：直连被阻断，正在通过内置网桥（snowflake，2/4）连接 35%");
+  EXPECT_EQ(relay::onTip(Way::Obfs4), L"Quenvar 1.0（经内置网桥 obfs4 连接）");
+  EXPECT_EQ(relay::onTip(Way::Direct), L"Quenvar 1.0");
+}
+
+TEST(WayPlan, TheSwitchIsOneCommandWithEveryPluginAndTheWaysBridgesQuoted) {
+  test_crypto::TestHmac hmac;
+  BootstrapPump pump(0, relay::RelayAddress{L"127.0.0.1", 9050}, relay::WayPlan(offer({true, true, true}), Way::Obfs4));
+  pump.channelFound(kCookie, kClientNonce, hmac);
+  pump.connected();
+  std::string sent = pump.received(kInfo + kChallenge + kOk + kListeners + kNoBridges, 0);
+  sent += pump.received(kOk, 0);
+  sent += pump.received(kPhase0, 0);
+  EXPECT_EQ(sent,
+            "AUTHCHALLENGE SAFECOOKIE 404142434445464748494A4B4C4D4E4F505152535455565758595A5B5C5D5E5F\r\n"
+            "AUTHENTICATE A92EA96C55FE3FE1A2ABA93FDC6365E8FCFFC7B581869117D344B8B049146E89\r\n"
+            "GETINFO net/listeners/socks\r\nGETCONF UseBridges\r\nSETEVENTS STATUS_CLIENT WARN NOTICE\r\n"
+            "GETINFO status/bootstrap-phase\r\n"
+            "SETCONF UseBridges=1 ClientTransportPlugin=\"snowflake exec pluggable_transports\\\\lyrebird.exe\" "
+            "ClientTransportPlugin=\"meek_lite,obfs4 exec pluggable_transports\\\\lyrebird.exe\" "
+            "Bridge=\"obfs4 192.0.2.30:443 BB cert=x iat-mode=0\" Bridge=\"obfs4 192.0.2.31:80 CC cert=y iat-mode=0\"\r\n");
+}
+
+}  // namespace
