@@ -62,6 +62,9 @@ std::string BootstrapPump::received(std::string_view bytes, std::uint64_t now) {
     // Only once the talk is ready: before, an event is nobody's answer.
     if (!session_->ready()) continue;
     if (const std::optional<BootstrapStatus> status = bootstrapOfEvent(event)) {
+      // Problems of a way left behind (a direct try still in flight) are not
+      // the current way's.
+      if (status->problem && plan_ && !plan_->currentWayAt(status->hostAddress)) continue;
       watch_.seen(*status, now);
     } else {
       send += transportNews(event, now);

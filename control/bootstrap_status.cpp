@@ -47,6 +47,7 @@ std::optional<BootstrapStatus> readStatus(const std::optional<ClientStatusEvent>
   if (const std::string* reason = event->value("REASON")) status.reason = *reason;
   status.count = numberOf(event->value("COUNT"), kCountMax).value_or(0);
   status.recommendation = recommendationOf(recommendation);
+  if (const std::string* host = event->value("HOSTADDR")) status.hostAddress = *host;
   return status;
 }
 

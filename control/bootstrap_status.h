@@ -25,6 +25,8 @@ struct BootstrapStatus {
   std::string reason;
   int count = 0;
   Recommendation recommendation = Recommendation::None;
+  // The relay or bridge the problem was with, "address:port", when named.
+  std::string hostAddress;
 };
 
 // From a "STATUS_CLIENT <severity> BOOTSTRAP ..." event; none for any other

@@ -69,6 +69,17 @@ std::wstring WayPlan::currentProgramPath() const {
   return name.empty() ? std::wstring() : offer_.folder + std::wstring(name.begin(), name.end());
 }
 
+bool WayPlan::currentWayAt(std::string_view hostAddress) const {
+  const BridgeWay* way = bridgeWay(current());
+  if (!way || hostAddress.empty()) return true;
+  for (const std::string& bridge : way->bridges) {
+    // "<transport> <address:port> ...".
+    const std::size_t at = bridge.find(' ') + 1;
+    if (std::string_view(bridge).substr(at, bridge.find(' ', at) - at) == hostAddress) return true;
+  }
+  return false;
+}
+
 std::optional<std::string> WayPlan::leave(WayTried ended) {
   ended.way = current();
   if (ended.program.empty()) ended.program = currentProgramPath();

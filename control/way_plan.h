@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "client/transport_bundle.h"
@@ -61,6 +62,9 @@ class WayPlan {
   // The current way's transport program as Tor names it (its file name).
   std::string currentProgram() const;
   std::wstring currentProgramPath() const;
+  // A problem Tor reports with this address is the current way's: on a
+  // bridge way, one of its bridges (or none named); direct, any.
+  bool currentWayAt(std::string_view hostAddress) const;
 
   // The current way ended; moves on past every way whose program is missing
   // (each noted as such). The command that switches to the next way (the

@@ -63,6 +63,7 @@ TEST(BootstrapStatus, AProblemCarriesTorsWarningReasonCountAndAdvice) {
   EXPECT_EQ(ignore->reason, "CONNECTREFUSED");
   EXPECT_EQ(ignore->count, 1);
   EXPECT_EQ(ignore->recommendation, Recommendation::Ignore);
+  EXPECT_EQ(ignore->hostAddress, "127.0.0.1:6001");
 
   const auto warn = ofEvent(
       "650 STATUS_CLIENT WARN BOOTSTRAP RECOMMENDATION=warn COUNT=10 REASON=NOROUTE WARNING=\"Network is "

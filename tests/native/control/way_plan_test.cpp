@@ -42,7 +42,7 @@ const std::string kRefusedWarn =
     "refused\" REASON=CONNECTREFUSED COUNT=59 RECOMMENDATION=warn HOSTADDR=\"127.0.0.1:5001\"\r\n";
 const std::string kMeekWarn =
     "650 STATUS_CLIENT WARN BOOTSTRAP PROGRESS=10 TAG=conn_done SUMMARY=\"Connected to a relay\" "
-    "WARNING=\"unexpected eof while reading\" REASON=TLS_ERROR COUNT=1 RECOMMENDATION=warn HOSTADDR=\"127.0.0.1:2\"\r\n";
+    "WARNING=\"unexpected eof while reading\" REASON=TLS_ERROR COUNT=1 RECOMMENDATION=warn HOSTADDR=\"192.0.2.20:80\"\r\n";
 const std::string kBrokerFailure =
     "650 NOTICE Managed proxy \"pluggable_transports\\lyrebird.exe\": broker failure dial tcp [scrubbed]: connect: "
     "connection refused\r\n";
@@ -147,7 +147,7 @@ TEST(WayPlan, AJourneyGoesFromWayToWayUntilOneReachesTheNetwork) {
         {55'000, progress(100, "done")}},
        Outcome::Done, Way::Snowflake, {"snowflake"}, {{Way::Direct, WayEnd::Warned}}},
       {"direct reaches no relay in a minute, then each bridge way fails as its transport says", std::nullopt, all,
-       {{1000, progress(5, "conn")}, {60'000, ""}, {62'000, progress(10, "conn_done") + kBrokerFailure},
+       {{1000, progress(5, "conn")}, {60'000, ""}, {60'001, kRefusedWarn}, {62'000, progress(10, "conn_done") + kBrokerFailure},
         {65'000, kOtherLog + kBridgeUnreachable}, {70'000, kMeekWarn}},
        Outcome::Stalled, std::nullopt, {"snowflake", "obfs4", "meek"},
        {{Way::Direct, WayEnd::Stalled},
