@@ -1,5 +1,6 @@
 #include "client/transport_bundle.h"
 
+#include <algorithm>
 #include <array>
 
 #define JSMN_STATIC
@@ -48,9 +49,11 @@ class Tokens {
   // The value of `key` in the object at `object`, if it has that type.
   std::optional<std::size_t> member(std::size_t object, std::string_view key, jsmntype_t type) const {
     std::size_t i = object + 1;
+    // Keys are compared as written: none of ours needs an escape.
     for (int n = 0; n < tokens_[object].size && i + 1 < tokens_.size(); ++n) {
-      const std::optional<std::string> name = text(i);
-      if (name && *name == key) return tokens_[i + 1].type == type ? std::optional(i + 1) : std::nullopt;
+      if (json_.substr(tokens_[i].start, tokens_[i].end - tokens_[i].start) == key) {
+        return tokens_[i + 1].type == type ? std::optional(i + 1) : std::nullopt;
+      }
       i = after(i + 1);
     }
     return std::nullopt;
@@ -118,7 +121,17 @@ void replaceAll(std::string& text, std::string_view slot, std::string_view value
 struct Plugin {
   std::string value;    // for Tor, the folder filled in
   std::string program;  // the file name in the bundle's folder
-  std::vector<std::string> transports;
+
+  // Its transports are the first word's, separated by commas.
+  bool carries(std::string_view transport) const {
+    const std::string_view names = std::string_view(value).substr(0, value.find(' '));
+    for (std::size_t at = 0; at <= names.size();) {
+      const std::size_t comma = std::min(names.find(',', at), names.size());
+      if (names.substr(at, comma - at) == transport) return true;
+      at = comma + 1;
+    }
+    return false;
+  }
 };
 
 // "ClientTransportPlugin <t1,t2> exec ${pt_path}<program>${pt_extension} [args]".
@@ -194,14 +207,7 @@ std::optional<TransportBundle> readTransportBundle(std::string_view json, std::s
   for (int n = 0; n < tokens.at(*pluginsAt).size && i + 1 < tokens.size(); ++n, i = tokens.after(i + 1)) {
     const std::optional<std::string> line = tokens.text(i + 1);
     std::optional<Plugin> plugin = line ? pluginOf(*line, folderForTor) : std::nullopt;
-    if (!plugin) continue;
-    const std::string_view names = firstWord(plugin->value);
-    for (std::size_t at = 0; at <= names.size();) {
-      const std::size_t comma = std::min(names.find(',', at), names.size());
-      plugin->transports.emplace_back(names.substr(at, comma - at));
-      at = comma + 1;
-    }
-    plugins.push_back(std::move(*plugin));
+    if (plugin) plugins.push_back(std::move(*plugin));
   }
 
   TransportBundle bundle;
@@ -223,9 +229,7 @@ std::optional<TransportBundle> readTransportBundle(std::string_view json, std::s
     if (!whole) continue;
     // The bridges of a way go through one transport, and a plugin must carry it.
     for (const Plugin& plugin : plugins) {
-      for (const std::string& name : plugin.transports) {
-        if (way.program.empty() && name == transport) way.program = plugin.program;
-      }
+      if (way.program.empty() && plugin.carries(transport)) way.program = plugin.program;
     }
     if (!way.program.empty()) bundle.ways.push_back(std::move(way));
   }

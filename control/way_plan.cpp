@@ -1,11 +1,13 @@
 #include "control/way_plan.h"
 
+#include <utility>
+
 #include "control/bridge_commands.h"
 #include "control/tor_control_commands.h"
 
 namespace relay {
 
-WayPlan::WayPlan(const BundleOffer& offer, std::optional<Way> remembered) : offer_(offer) {
+WayPlan::WayPlan(BundleOffer offer, std::optional<Way> remembered) : offer_(std::move(offer)) {
   // A remembered way whose program has gone is simply not tried first.
   if (remembered && *remembered != Way::Direct && bridgeWay(*remembered) && programFound(*remembered)) {
     order_.push_back(*remembered);

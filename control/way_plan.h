@@ -49,7 +49,7 @@ struct WayTried {
 // then direct, then the bundle's bridges as the bundle orders them.
 class WayPlan {
  public:
-  WayPlan(const BundleOffer& offer, std::optional<Way> remembered);
+  WayPlan(BundleOffer offer, std::optional<Way> remembered);
 
   Way current() const { return order_[at_]; }
   // 1-based, of count().

@@ -238,7 +238,7 @@ bool Controller::waitForRelay(const std::wstring& client) {
 bool Controller::followBootstrap(const std::wstring& client) {
   // With Tor's bundle beside the client, a blocked way gives way to its bridges.
   std::optional<WayPlan> ways;
-  if (const std::optional<BundleOffer> offer = client_.bundleOffer()) ways.emplace(*offer, client_.rememberedWay());
+  if (std::optional<BundleOffer> offer = client_.bundleOffer()) ways.emplace(std::move(*offer), client_.rememberedWay());
   const BootstrapWait wait = control_.awaitBootstrap(*relay_, std::move(ways));
   if (startOvertaken_ || wait.outcome == BootstrapWait::Outcome::Abandoned) {
     control_.stopWatchingNetwork();
