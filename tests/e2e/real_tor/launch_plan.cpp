@@ -123,7 +123,8 @@ LaunchPlan plan_launch(const std::vector<std::wstring>& given, const std::option
   }
   if (option_value(args, L"CookieAuthentication") != L"1") args.insert(args.end(), {L"CookieAuthentication", L"1"});
 
-  for (auto& arg : args) plan.args.push_back(translate_paths(arg, root));
+  // An argument that is one path is one path, blanks and all.
+  for (auto& arg : args) plan.args.push_back(is_windows_path(arg) ? linux_path(arg, root) : translate_paths(arg, root));
   return plan;
 }
 

@@ -103,6 +103,17 @@ TEST(TorFacePlan, TheProgramsOwnControlPortCookieAndTorrcAreUsed) {
   EXPECT_EQ(plan.cookie_file, L"C:\\q\\cookie");
 }
 
+TEST(TorFacePlan, AnArgumentThatIsAPathWithBlanksIsOnePath) {
+  const OwnFiles own{L"Z:\\my app\\tor-face\\7\\control-port", L"Z:\\my app\\tor-face\\7\\cookie",
+                     L"Z:\\my app\\tor-face\\7\\torrc"};
+  const LaunchPlan plan = plan_launch({L"ControlPortWriteToFile", L"C:\\a b\\port", L"Log", L"notice file C:\\q\\n.log"},
+                                      L"Z:\\my app\\torrc", own, kRoots);
+  EXPECT_EQ(option_value(plan.args, L"-f"), L"/my app/tor-face/7/torrc");
+  EXPECT_EQ(option_value(plan.args, L"ControlPortWriteToFile"), L"/my app/tor-face/7/control-port");
+  EXPECT_EQ(option_value(plan.args, L"CookieAuthFile"), L"/my app/tor-face/7/cookie");
+  EXPECT_EQ(option_value(plan.args, L"Log"), L"notice file /prefix/dosdevices/c:/q/n.log");
+}
+
 TEST(TorFacePlan, WithoutTheProgramsPortFileTheFaceWritesNone) {
   const LaunchPlan plan = plan_launch({L"ControlPort", L"auto"}, std::nullopt, kOwn, kRoots);
   EXPECT_EQ(plan.program_port_file, std::nullopt);
