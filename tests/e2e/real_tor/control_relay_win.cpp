@@ -71,8 +71,8 @@ bool ControlRelay::run(SOCKET held, HANDLE owner) {
       WSAEventSelect(listener_.get(), ready.get(), kWatched) != 0)
     return true;
   const HANDLE waits[] = {ready.get(), owner};
+  // What came before the first wait (a program that connected at once) is taken first.
   for (;;) {
-    if (WaitForMultipleObjects(owner ? 2 : 1, waits, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) return false;
     // Reset before reading: what comes after signals again.
     WSAResetEvent(ready.get());
     // Events tor sends the face unasked are dropped; a close is the client's end.
@@ -82,6 +82,7 @@ bool ControlRelay::run(SOCKET held, HANDLE owner) {
       const bool open = pass(*pair, true) && pass(*pair, false);
       pair = open ? std::next(pair) : pairs_.erase(pair);
     }
+    if (WaitForMultipleObjects(owner ? 2 : 1, waits, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) return false;
   }
 }
 

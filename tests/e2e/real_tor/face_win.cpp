@@ -298,6 +298,17 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
       return kRefused;
     }
   }
+  // The program's port in place before the face says it owns the client: then it is ready.
+  std::optional<tor_face::ControlRelay> relay;
+  if (plan.program_port_file) {
+    relay.emplace(port, host, [dos_name_of](const std::string& path) { return dos_name(dos_name_of, path); });
+    const int relay_port = relay->listen();
+    if (relay_port == 0 || !write_port_file(*plan.program_port_file, relay_port)) {
+      log.say("cannot relay the control port to " + utf8(*plan.program_port_file));
+      return kNoRelay;
+    }
+    log.say("relaying control port " + std::to_string(relay_port) + " to " + std::to_string(port));
+  }
   log.say("owning the client on control port " + std::to_string(port));
   // The process the client was to end with, watched here in tor's stead.
   FileHandle owner(plan.owner ? OpenProcess(SYNCHRONIZE, FALSE, *plan.owner) : nullptr);
@@ -305,19 +316,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
     log.say("the owner process " + std::to_string(*plan.owner) + " has already ended");
     return 0;
   }
-  bool client_ended;
-  if (plan.program_port_file) {
-    tor_face::ControlRelay relay(port, host, [dos_name_of](const std::string& path) { return dos_name(dos_name_of, path); });
-    const int relay_port = relay.listen();
-    if (relay_port == 0 || !write_port_file(*plan.program_port_file, relay_port)) {
-      log.say("cannot relay the control port to " + utf8(*plan.program_port_file));
-      return kNoRelay;
-    }
-    log.say("relaying control port " + std::to_string(relay_port) + " to " + std::to_string(port));
-    client_ended = relay.run(link.handle(), owner.get());
-  } else {
-    client_ended = link.wait_closed(owner.get());
-  }
+  const bool client_ended = relay ? relay->run(link.handle(), owner.get()) : link.wait_closed(owner.get());
   log.say(client_ended ? "the client ended" : "the owner process ended");
   return 0;
 }
