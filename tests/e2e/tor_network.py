@@ -325,12 +325,14 @@ class TorNetwork:
         self.exit_log = os.path.join(self.root, "exit", "edge.log")
         torrcs.append(("exit", self._write_torrc("exit", AUTHORITIES, RELAY + EXIT + [
             f"ServerDNSResolvConfFile {resolv}", f"Log [edge]info file {self.exit_log}"])))
-        # Started with the others, the bridge is ready as soon as they are.
-        torrcs.append((OBFS4_BRIDGE, self._write_torrc(OBFS4_BRIDGE, OBFS4_BRIDGE_NUMBER, RELAY + OBFS4,
-                                                       dir_port=False)))
         for name, torrc in torrcs:
             self._start_tor(torrc, name)
         self._wait_page_through()
+        # Started with the others, the bridge asks before there is a consensus
+        # and then waits out its retries (up to half a minute); started now it
+        # has one in seconds, while the first tests run (obfs4_bridge_line waits).
+        self._start_tor(self._write_torrc(OBFS4_BRIDGE, OBFS4_BRIDGE_NUMBER, RELAY + OBFS4, dir_port=False),
+                        OBFS4_BRIDGE)
 
     def client_lines(self):
         """What a client of this network needs in its torrc, besides its own
