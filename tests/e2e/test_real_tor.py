@@ -572,24 +572,27 @@ class BridgesBySetconf(RealTorCase):
         network.block_direct_way()
         self.addCleanup(network.unblock_direct_way)
 
-    def start_client(self, app_name="app", lyrebird="present"):
+    def start_client(self, app_name="app", lyrebird="present", torrc_lines=(), args=()):
         """The program's folder app_name with the bundle in tor\\: the face as
         tor.exe and the transports (write_bundle); the face started from
-        there with the program's options. Returns a controller authenticated
-        on the port the face wrote where the program asked, the Linux
-        client's pid and the tor folder."""
+        there with the program's options (and args), its torrc the network's
+        (and torrc_lines, where "{lyrebird}" stands for lyrebird.exe's
+        Windows path). Returns a controller authenticated on the port the
+        face wrote where the program asked, the Linux client's pid and the
+        tor folder."""
         tor_folder = os.path.join(self.s.log_dir, app_name, "tor")
         os.makedirs(tor_folder)
         face = self.place_face(tor_folder)
-        network.write_bundle(tor_folder, lyrebird)
+        lyrebird_exe = self.windows_path(network.write_bundle(tor_folder, lyrebird))
         given = os.path.join(self.s.log_dir, app_name.replace(" ", "-") + "-files")
         os.makedirs(given)
         torrc = os.path.join(given, "client.torrc")
-        self.write_torrc(torrc, os.path.join(given, "tor-data"), network.switchable_client_lines())
+        self.write_torrc(torrc, os.path.join(given, "tor-data"), network.switchable_client_lines()
+                         + [line.format(lyrebird=lyrebird_exe) for line in torrc_lines])
         port_file, cookie = os.path.join(given, "control-port"), os.path.join(given, "cookie")
         self.s.start_wine([face, "ControlPort", "auto", "ControlPortWriteToFile", self.windows_path(port_file),
                            "CookieAuthentication", "1", "CookieAuthFile", self.windows_path(cookie),
-                           "SocksPort", f"127.0.0.1:{self.s.socks_port}", "-f", self.windows_path(torrc)],
+                           "SocksPort", f"127.0.0.1:{self.s.socks_port}", "-f", self.windows_path(torrc), *args],
                           cwd=tor_folder, log_name=f"face-{app_name}.log")
 
         def port():
@@ -681,15 +684,32 @@ class BridgesBySetconf(RealTorCase):
                       file=sys.stderr)
                 # The bundle's lyrebird.exe ran as Debian's obfs4proxy, under the client.
                 self.assertTrue(processes_of(client, OBFS4PROXY), "no obfs4proxy under the client")
+                self.page_through_the_client()
+                self.end_client(link, client)
 
-                exit_log_at = network.exit_log_size()
+    def page_through_the_client(self):
+        exit_log_at = network.exit_log_size()
 
-                def page():
-                    with contextlib.suppress(OSError):
-                        return socks5_get(self.s.socks_port, WEB_NAME, network.web.port)
-                self.assertIn(PAGE_MARK, wait_until(page, 30, interval=0.5, what="a page through the bridge"))
-                wait_until(lambda: EXIT_CONNECTED.format(port=network.web.port)
-                           in network.exit_log_since(exit_log_at), 10, what="the exit's stream")
+        def page():
+            with contextlib.suppress(OSError):
+                return socks5_get(self.s.socks_port, WEB_NAME, network.web.port)
+        self.assertIn(PAGE_MARK, wait_until(page, 30, interval=0.5, what="a page through the bridge"))
+        wait_until(lambda: EXIT_CONNECTED.format(port=network.web.port)
+                   in network.exit_log_since(exit_log_at), 10, what="the exit's stream")
+
+    def test_lyrebird_in_the_torrc_or_on_the_command_line_connects_a_blocked_client_at_launch(self):
+        bridge = ["UseBridges 1", f"Bridge {network.obfs4_bridge_line()}"]
+        cases = (("torrc", bridge + ["ClientTransportPlugin obfs4 exec {lyrebird}"], ()),
+                 ("command line", bridge, ("ClientTransportPlugin", r"obfs4 exec pluggable_transports\lyrebird.exe")))
+        for where, lines, args in cases:
+            with self.subTest(where=where):
+                began = time.monotonic()
+                link, client, _ = self.start_client(where.replace(" ", "-"), torrc_lines=lines, args=args)
+                wait_until(lambda: "PROGRESS=100" in link.command("GETINFO status/bootstrap-phase")[0],
+                           self.BRIDGED_TIMEOUT, interval=0.5, what="100 % through the bridge")
+                print(f"\n{where}: 100 % {time.monotonic() - began:.1f}s after the face's start", file=sys.stderr)
+                self.assertTrue(processes_of(client, OBFS4PROXY), "no obfs4proxy under the client")
+                self.page_through_the_client()
                 self.end_client(link, client)
 
     def test_a_missing_or_ending_lyrebird_is_a_failing_transport_and_no_bootstrap(self):
