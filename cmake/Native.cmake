@@ -15,9 +15,14 @@ file(GLOB_RECURSE native_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/nativ
 add_executable(quenvar_tests ${native_tests})
 target_link_libraries(quenvar_tests PRIVATE quenvar_core GTest::gtest_main)
 gtest_discover_tests(quenvar_tests DISCOVERY_TIMEOUT 30)
-# The real Tor client's Windows face (tests/e2e/real_tor): its command line.
-add_executable(tor_face_tests tests/e2e/real_tor/launch_plan_test.cpp tests/e2e/real_tor/launch_plan.cpp)
-target_link_libraries(tor_face_tests PRIVATE GTest::gtest_main)
+# The real Tor client's Windows face (tests/e2e/real_tor): its command line,
+# and what it rewrites on the control port it relays.
+add_executable(tor_face_tests
+  tests/e2e/real_tor/launch_plan_test.cpp tests/e2e/real_tor/launch_plan.cpp
+  tests/e2e/real_tor/transport_plugin_test.cpp tests/e2e/real_tor/transport_plugin.cpp
+  tests/e2e/real_tor/command_rewriter_test.cpp tests/e2e/real_tor/command_rewriter.cpp
+  tests/e2e/real_tor/reply_rewriter_test.cpp tests/e2e/real_tor/reply_rewriter.cpp)
+target_link_libraries(tor_face_tests PRIVATE quenvar_core GTest::gtest_main)
 gtest_discover_tests(tor_face_tests DISCOVERY_TIMEOUT 30)
 # What the end-to-end suites know of the program matches the program.
 add_test(NAME shared.constants_match

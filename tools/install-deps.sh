@@ -13,6 +13,9 @@ pkgs=(
   # The real Tor client in the end-to-end tests, only ever run in a network
   # namespace that holds nothing but loopback (tests/e2e/tor_network.py).
   tor iproute2 util-linux
+  # The private network's bridge and the transports behind the face's
+  # lyrebird.exe; nftables blocks the network's relays from the client alone.
+  obfs4proxy snowflake-client nftables
   # Its wall clock moved for one test (tests/e2e/real_tor/clock_shift.c).
   gcc
 )

@@ -4,11 +4,14 @@ network on loopback, reached by a real Chromium through the proxy setting
 the program put in place; the tray tip while Tor connects, a network that
 refuses every connection, a bridge as the only way in, and a wake from
 sleep (the client's wall clock moved, real_tor/clock_shift.c) where the bridge is gone,
-in the tip until Tor is back. Runs only inside a
+in the tip until Tor is back; and, with the direct way blocked, a controller
+switching the client to the Windows bundle's transports and this network's
+bridges by SETCONF through the face, as the program does. Runs only inside a
 network namespace that holds loopback alone (harness.py --loopback-only);
 the network comes up once for the whole module."""
 
 import contextlib
+import json
 import os
 import re
 import shutil
@@ -24,7 +27,8 @@ from common import HERE, TIME_SCALE
 from constants import NOT_STARTED, RESTORED, STARTED
 from relay_port import read_script, write_script
 from session import wait_until
-from tor_network import (BRIDGE_OR_PORT, EXIT_CONNECTED, PAGE_MARK, TOR, WEB_NAME, TorNetwork,
+from tor_control_link import CONTROLLER_TO_SERVER, SERVER_TO_CONTROLLER, ControlLink, safe_cookie_proof
+from tor_network import (BRIDGE_OR_PORT, EXIT_CONNECTED, OBFS4PROXY, PAGE_MARK, TOR, WEB_NAME, TorNetwork,
                          linux_tors, require_loopback_only, socks5_get)
 from ui_case import UiCase, centre
 from wine_config import Config
@@ -471,13 +475,14 @@ class Face(RealTorCase):
         return proc, pid, folder, given, files, next(iter(clients.items()))
 
     def test_given_options_reach_tor_with_linux_paths_and_the_client_serves(self):
-        _, _, _, given, files, (_, argv) = self.start_face()
-        self.assertEqual(argv[argv.index("ControlPortWriteToFile") + 1],
-                         os.path.abspath(files["control-port"]))
+        _, pid, folder, given, files, (_, argv) = self.start_face()
+        # Tor tells the face its port; the face relays the program's (BridgesBySetconf).
+        self.assertEqual(os.path.realpath(argv[argv.index("ControlPortWriteToFile") + 1]),
+                         os.path.realpath(os.path.join(folder, "tor-face", str(pid), "control-port")))
         self.assertEqual(argv[argv.index("CookieAuthFile") + 1], os.path.abspath(files["cookie"]))
         self.assertEqual(argv[argv.index("SocksPort") + 1], f"127.0.0.1:{self.s.socks_port}")
         self.assertEqual(argv.count("ControlPort"), 1, argv)
-        # Tor wrote where the program asked, as it would on Windows.
+        # The port file is where the program asked, as Tor would write it on Windows.
         with open(files["control-port"]) as f:
             self.assertRegex(f.read(), r"^PORT=127\.0\.0\.1:\d+\n")
         mode = os.stat(files["cookie"])
@@ -521,6 +526,224 @@ class Face(RealTorCase):
         self.assertEqual(proc.wait(10 * TIME_SCALE), 0)
         self.assertEqual(self.tor_processes(), [])
         self.assertIn("the client ended", self.face_log(folder)[pid])
+
+
+def control_quoted(value):
+    """A value as Tor's control port reads a quoted string."""
+    return '"' + value.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def some(events, shown=6):
+    """events, long runs of them cut short, for a failure's message."""
+    return events if len(events) <= shown else events[:shown] + [f"... {len(events) - shown} more"]
+
+
+def processes_of(parent, program):
+    """Running children of the Linux process parent whose program is program."""
+    found = []
+    for entry in filter(str.isdigit, os.listdir("/proc")):
+        with contextlib.suppress(OSError):
+            with open(f"/proc/{entry}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            if int(fields[1]) == parent and os.readlink(f"/proc/{entry}/exe") == os.path.realpath(program):
+                found.append(int(entry))
+    return found
+
+
+class BridgesBySetconf(RealTorCase):
+    """The direct way to the relays blocked, the face started from the
+    bundle's tor\\ folder as the program starts it; a controller on the port
+    the face relays stalls with the client, then sends the bundle's
+    transports and bridges by SETCONF, as the program will."""
+
+    BUDGET = 180
+    STALL_TIMEOUT = 20
+    # From the SETCONF: Tor launches a transport on its once-a-second tick.
+    BRIDGED_TIMEOUT = 60
+    FAILING_WATCH = 20
+    SNOWFLAKE_TIMEOUT = 40
+    SNOWFLAKE_CLIENT = shutil.which("snowflake-client") or "/usr/bin/snowflake-client"
+    LYREBIRD_LINE = "meek_lite,obfs2,obfs3,obfs4,scramblesuit,webtunnel exec {}"
+    STALLED = re.compile(r"^650 STATUS_CLIENT WARN BOOTSTRAP PROGRESS=5 TAG=conn .*REASON=CONNECTREFUSED")
+    DONE = re.compile(r"^650 STATUS_CLIENT NOTICE BOOTSTRAP PROGRESS=100 ")
+
+    def setUp(self):
+        super().setUp()
+        network.block_direct_way()
+        self.addCleanup(network.unblock_direct_way)
+
+    def start_client(self, app_name="app", lyrebird="present", torrc_lines=(), args=()):
+        """The program's folder app_name with the bundle in tor\\: the face as
+        tor.exe and the transports (write_bundle); the face started from
+        there with the program's options (and args), its torrc the network's
+        (and torrc_lines, where "{lyrebird}" stands for lyrebird.exe's
+        Windows path). Returns a controller authenticated on the port the
+        face wrote where the program asked, the Linux client's pid and the
+        tor folder."""
+        tor_folder = os.path.join(self.s.log_dir, app_name, "tor")
+        os.makedirs(tor_folder)
+        face = self.place_face(tor_folder)
+        lyrebird_exe = self.windows_path(network.write_bundle(tor_folder, lyrebird))
+        given = os.path.join(self.s.log_dir, app_name.replace(" ", "-") + "-files")
+        os.makedirs(given)
+        torrc = os.path.join(given, "client.torrc")
+        self.write_torrc(torrc, os.path.join(given, "tor-data"), network.switchable_client_lines()
+                         + [line.format(lyrebird=lyrebird_exe) for line in torrc_lines])
+        port_file, cookie = os.path.join(given, "control-port"), os.path.join(given, "cookie")
+        self.s.start_wine([face, "ControlPort", "auto", "ControlPortWriteToFile", self.windows_path(port_file),
+                           "CookieAuthentication", "1", "CookieAuthFile", self.windows_path(cookie),
+                           "SocksPort", f"127.0.0.1:{self.s.socks_port}", "-f", self.windows_path(torrc), *args],
+                          cwd=tor_folder, log_name=f"face-{app_name}.log")
+
+        def port():
+            with contextlib.suppress(FileNotFoundError), open(port_file, "rb") as f:
+                m = re.fullmatch(rb"PORT=127\.0\.0\.1:(\d+)\r\n", f.read())
+                return m and int(m.group(1))
+        relayed = wait_until(port, 30, what="the face's port in the program's file")
+        clients = wait_until(lambda: self.clients_of(given), 5, what="the Linux tor")
+        self.assertEqual(len(clients), 1, clients)
+        client, argv = next(iter(clients.items()))
+        # Tor told the face its own port in a file of the face's.
+        tor_file = argv[argv.index("ControlPortWriteToFile") + 1]
+        self.assertNotEqual(os.path.realpath(tor_file), os.path.realpath(port_file))
+        with open(tor_file) as f:
+            self.assertNotEqual(f.read(), f"PORT=127.0.0.1:{relayed}\n")
+        link = ControlLink(relayed)
+        self.addCleanup(self.end_client, link, client)
+        self.authenticate(link, cookie)
+        return link, client, tor_folder
+
+    def authenticate(self, link, cookie_file):
+        """SAFECOOKIE through the relay, the cookie file named as on Windows."""
+        info = link.command("PROTOCOLINFO 1")
+        self.assertIn(f"COOKIEFILE={control_quoted(self.windows_path(cookie_file))}", " ".join(info))
+        with open(cookie_file, "rb") as f:
+            cookie = f.read()
+        nonce = os.urandom(32)
+        reply = link.command("AUTHCHALLENGE SAFECOOKIE " + nonce.hex())
+        m = re.fullmatch(r"250 AUTHCHALLENGE SERVERHASH=([0-9A-F]{64}) SERVERNONCE=([0-9A-F]{64})", reply[0])
+        self.assertIsNotNone(m, reply)
+        server_nonce = bytes.fromhex(m.group(2))
+        self.assertEqual(bytes.fromhex(m.group(1)),
+                         safe_cookie_proof(SERVER_TO_CONTROLLER, cookie, nonce, server_nonce))
+        proof = safe_cookie_proof(CONTROLLER_TO_SERVER, cookie, nonce, server_nonce)
+        self.assertEqual(link.command("AUTHENTICATE " + proof.hex()), ["250 OK"])
+
+    def end_client(self, link, client):
+        """The face ended, so is its client, before the next one takes the SOCKS port."""
+        link.close()
+        for face in self.tor_processes():
+            self.probe.call("kill", pid=face["pid"], code=1)
+        wait_until(lambda: client not in linux_tors(), 10, what="the Linux tor to exit")
+
+    def watch_stall(self, link):
+        self.assertEqual(link.command("GETCONF UseBridges"), ["250 UseBridges=0"])
+        self.assertEqual(link.command("SETEVENTS STATUS_CLIENT WARN NOTICE"), ["250 OK"])
+        began = time.monotonic()
+        link.events_until(lambda e: self.STALLED.match(e), self.STALL_TIMEOUT)
+        return time.monotonic() - began
+
+    def bundle_setconf(self, link, tor_folder, program_folder, transports=("lyrebird", "snowflake"),
+                       bridges=("obfs4",)):
+        """The SETCONF the program makes of the bundle's pt_config.json, with
+        its transports' folder as program_folder (absolute or relative)."""
+        with open(os.path.join(tor_folder, "pluggable_transports", "pt_config.json")) as f:
+            config = json.load(f)
+        words = ["UseBridges=1"]
+        for name in transports:
+            line = config["pluggableTransports"][name].replace("${pt_path}", program_folder + "\\")
+            words.append("ClientTransportPlugin=" + control_quoted(line.split(" ", 1)[1]))
+        words += ["Bridge=" + control_quoted(line) for kind in bridges for line in config["bridges"][kind]]
+        sent = time.monotonic()
+        self.assertEqual(link.command("SETCONF " + " ".join(words)), ["250 OK"])
+        return sent
+
+    def events_for(self, link, seconds, until=lambda e: False):
+        """Every event for that long, or up to the first for which until holds."""
+        seen = []
+        deadline = time.monotonic() + seconds * TIME_SCALE
+        while time.monotonic() < deadline and not (seen and until(seen[-1])):
+            event = link.event(max(deadline - time.monotonic(), 0.01))
+            if event is not None:
+                seen.append(event)
+        return seen
+
+    def test_the_bundles_lyrebird_and_obfs4_bridge_connect_a_blocked_client_and_carry_a_page(self):
+        # As the program names it: absolute, or relative to tor.exe's folder
+        # when the absolute path holds a space.
+        for app_name, relative in (("app", False), ("my app", True)):
+            with self.subTest(app_name=app_name):
+                link, client, tor_folder = self.start_client(app_name)
+                stalled = self.watch_stall(link)
+                program_folder = ("pluggable_transports" if relative
+                                  else self.windows_path(os.path.join(tor_folder, "pluggable_transports")))
+                sent = self.bundle_setconf(link, tor_folder, program_folder)
+                link.events_until(lambda e: self.DONE.match(e), self.BRIDGED_TIMEOUT)
+                took = time.monotonic() - sent
+                print(f"\n{app_name}: SETCONF to 100 % in {took:.1f}s (stalled {stalled:.1f}s first)",
+                      file=sys.stderr)
+                # The bundle's lyrebird.exe ran as Debian's obfs4proxy, under the client.
+                self.assertTrue(processes_of(client, OBFS4PROXY), "no obfs4proxy under the client")
+                self.page_through_the_client()
+                self.end_client(link, client)
+
+    def page_through_the_client(self):
+        exit_log_at = network.exit_log_size()
+
+        def page():
+            with contextlib.suppress(OSError):
+                return socks5_get(self.s.socks_port, WEB_NAME, network.web.port)
+        self.assertIn(PAGE_MARK, wait_until(page, 30, interval=0.5, what="a page through the bridge"))
+        wait_until(lambda: EXIT_CONNECTED.format(port=network.web.port)
+                   in network.exit_log_since(exit_log_at), 10, what="the exit's stream")
+
+    def test_lyrebird_in_the_torrc_or_on_the_command_line_connects_a_blocked_client_at_launch(self):
+        bridge = ["UseBridges 1", f"Bridge {network.obfs4_bridge_line()}"]
+        cases = (("torrc", bridge + ["ClientTransportPlugin obfs4 exec {lyrebird}"], ()),
+                 ("command line", bridge, ("ClientTransportPlugin", r"obfs4 exec pluggable_transports\lyrebird.exe")))
+        for where, lines, args in cases:
+            with self.subTest(where=where):
+                began = time.monotonic()
+                link, client, _ = self.start_client(where.replace(" ", "-"), torrc_lines=lines, args=args)
+                wait_until(lambda: "PROGRESS=100" in link.command("GETINFO status/bootstrap-phase")[0],
+                           self.BRIDGED_TIMEOUT, interval=0.5, what="100 % through the bridge")
+                print(f"\n{where}: 100 % {time.monotonic() - began:.1f}s after the face's start", file=sys.stderr)
+                self.assertTrue(processes_of(client, OBFS4PROXY), "no obfs4proxy under the client")
+                self.page_through_the_client()
+                self.end_client(link, client)
+
+    def test_a_missing_or_ending_lyrebird_is_a_failing_transport_and_no_bootstrap(self):
+        # Tor on Linux says "terminated" for a program it cannot start; the
+        # missing file's path reaches it unchanged, an ending one runs as the face's script.
+        cases = (("missing", r'"Z:\\.*\\pluggable_transports\\lyrebird\.exe"', r"\d+"),
+                 ("keeps ending", r'"/bin/sh"', "2"))
+        for lyrebird, proxy, status in cases:
+            with self.subTest(lyrebird=lyrebird):
+                link, client, tor_folder = self.start_client(f"app-{lyrebird.replace(' ', '-')}", lyrebird)
+                self.watch_stall(link)
+                self.bundle_setconf(link, tor_folder, self.windows_path(
+                    os.path.join(tor_folder, "pluggable_transports")))
+                failing = re.compile(rf"^650 WARN Managed proxy {proxy} having PID \d+ terminated with "
+                                     rf"status code {status}$")
+                seen = self.events_for(link, self.FAILING_WATCH)
+                self.assertTrue([e for e in seen if failing.match(e)], some(seen))
+                self.assertFalse([e for e in seen if self.DONE.match(e)], some(seen))
+                phase = link.command("GETINFO status/bootstrap-phase")[0]
+                self.assertNotIn("PROGRESS=100", phase)
+                self.end_client(link, client)
+
+    def test_snowflake_whose_broker_nothing_answers_reports_broker_failures(self):
+        link, client, tor_folder = self.start_client()
+        self.watch_stall(link)
+        sent = self.bundle_setconf(link, tor_folder, self.windows_path(
+            os.path.join(tor_folder, "pluggable_transports")), transports=("snowflake",), bridges=("snowflake",))
+        failure = re.compile(r'^650 NOTICE Managed proxy "/bin/sh": broker failure ')
+        seen = self.events_for(link, self.SNOWFLAKE_TIMEOUT, until=lambda e: failure.match(e))
+        self.assertTrue(failure.match(seen[-1]) if seen else False, some(seen))
+        print(f"\nthe first broker failure {time.monotonic() - sent:.1f}s after the SETCONF", file=sys.stderr)
+        self.assertFalse([e for e in seen if self.DONE.match(e)], some(seen))
+        # The bundle's lyrebird.exe ran as snowflake-client for snowflake alone.
+        self.assertTrue(processes_of(client, self.SNOWFLAKE_CLIENT), "no snowflake-client under the client")
 
 
 if __name__ == "__main__":

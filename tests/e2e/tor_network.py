@@ -1,13 +1,23 @@
 """A private Tor network on loopback, from Debian's tor: three directory
-authorities and one exit relay (Tor's test-network tool, chutney, is the
-model), a tiny web server on 127.0.0.1, and the settings a client of the
-network needs. Every tor runs only inside a network namespace that holds
-nothing but loopback (harness.py --loopback-only): the module refuses to
-start one anywhere else."""
+authorities, one exit relay and an obfs4 bridge that publishes nothing
+(Tor's test-network tool, chutney, is the model), a tiny web server on
+127.0.0.1, and the settings a client of the network needs. Every tor runs
+only inside a network namespace that holds nothing but loopback
+(harness.py --loopback-only): the module refuses to start one anywhere else.
+
+The network's own tors run as the user debian-tor where this namespace can
+switch users, so that a firewall rule can block the direct way to the
+relays for every other process (the client under test) while the network
+still talks: block_direct_way() and unblock_direct_way(). The bridge lines
+a blocked client can use, and the Windows bundle's transports folder that
+names them, come from obfs4_bridge_line(), snowflake_bridge_line(),
+meek_bridge_line() and write_bundle()."""
 
 import contextlib
 import http.server
+import json
 import os
+import pwd
 import re
 import shutil
 import signal
@@ -23,8 +33,28 @@ from common import TIME_SCALE, HarnessError
 
 TOR = shutil.which("tor") or "/usr/sbin/tor"
 GENCERT = shutil.which("tor-gencert") or "/usr/bin/tor-gencert"
+OBFS4PROXY = shutil.which("obfs4proxy") or "/usr/bin/obfs4proxy"
+NFT = shutil.which("nft") or "/usr/sbin/nft"
+# The network's tors run as this user; the direct way is blocked for every other.
+TOR_USER = "debian-tor"
 AUTHORITIES = 3
 OR_PORT_BASE, DIR_PORT_BASE = 5000, 7000
+# The relays' ports (the authorities', then the exit's).
+RELAY_PORTS = f"{OR_PORT_BASE}-{OR_PORT_BASE + AUTHORITIES}, {DIR_PORT_BASE}-{DIR_PORT_BASE + AUTHORITIES}"
+FIREWALL_TABLE = "torlab"
+# The obfs4 bridge: tor number AUTHORITIES + 1 (ORPort 5004), its transport's port.
+OBFS4_BRIDGE = "obfs4bridge"
+OBFS4_BRIDGE_NUMBER = AUTHORITIES + 1
+OBFS4_PORT = 5104
+OBFS4_BRIDGE_TIMEOUT = 60
+# A port nothing listens on: the snowflake broker and the meek server that never answer.
+UNANSWERED_PORT = 5999
+# Some relay's identity, for bridge lines that never reach one.
+UNREACHED_FINGERPRINT = "0123456789ABCDEF0123456789ABCDEF01234567"
+# A test's lyrebird.exe holding this keeps ending at once with status 2, as
+# lyrebird does on Windows 7 (the face's script looks for it at each start:
+# real_tor/transport_plugin.h).
+LYREBIRD_KEEPS_ENDING = "quenvar-test-lyrebird: keep ending"
 # Ports nothing in the namespace listens on: authorities that refuse every connection.
 CLOSED_OR_PORT_BASE, CLOSED_DIR_PORT_BASE = 6000, 8000
 # Votes every 20 s. The authorities must start in the first seconds of an
@@ -76,11 +106,23 @@ AUTHORITY = [
 # namespace, which holds loopback alone, keeps the streams on this machine.
 EXIT = [
     "ExitRelay 1",
+    "ExitPolicy accept 127.0.0.0/8:*",
     "ExitPolicy accept *:*",
     "ExitPolicyRejectPrivate 0",
     "IPv6Exit 0",
     "ServerDNSDetectHijacking 0",
     "ServerDNSTestAddresses",
+]
+# An obfs4 bridge that publishes nothing: clients learn it from their
+# Bridge line alone, and fetch the directory from it over its ORPort.
+OBFS4 = [
+    "BridgeRelay 1",
+    "PublishServerDescriptor 0",
+    "ExitRelay 0",
+    "ExitPolicy reject *:*",
+    "ExtORPort auto",
+    f"ServerTransportPlugin obfs4 exec {OBFS4PROXY}",
+    f"ServerTransportListenAddr obfs4 127.0.0.1:{OBFS4_PORT}",
 ]
 # Full descriptors: the client judges the exit by its whole policy.
 CLIENT = SHARED[:2] + ["UseDefaultFallbackDirs 0", "UseMicrodescriptors 0",
@@ -165,6 +207,18 @@ def socks5_get(socks_port, host, port, timeout=10):
         return reply.decode("latin-1")
 
 
+def tor_user():
+    """The uid and gid the network's tors run as, or None where this user
+    namespace maps no other user than root (harness.py --i386)."""
+    try:
+        entry = pwd.getpwnam(TOR_USER)
+    except KeyError:
+        return None
+    with open("/proc/self/uid_map") as f:
+        identity = f.read().split()[:3] == ["0", "0", "4294967295"]
+    return (entry.pw_uid, entry.pw_gid) if identity and os.getuid() == 0 else None
+
+
 def _run(args, cwd=None, stdin=None):
     r = subprocess.run(args, cwd=cwd, input=stdin, capture_output=True, text=True, timeout=60)
     if r.returncode != 0:
@@ -182,6 +236,7 @@ class TorNetwork:
         self.torrcs = {}
         self.dir_authorities = []
         self.web = None
+        self.user = tor_user()
 
     # -- setting up ------------------------------------------------------------
 
@@ -207,22 +262,30 @@ class TorNetwork:
         return (f"DirAuthority auth{n} orport={OR_PORT_BASE + n} no-v2 v3ident={v3ident} "
                 f"{dir_address} {fingerprint}")
 
-    def _write_torrc(self, name, n, lines):
+    def _write_torrc(self, name, n, lines, dir_port=True):
         """Writes the torrc of tor n and returns its path."""
         data = self._folder(name)
         torrc = os.path.join(data, "torrc")
+        ports = [f"ORPort {OR_PORT_BASE + n}"] + ([f"DirPort {DIR_PORT_BASE + n}"] if dir_port else [])
         with open(torrc, "w") as f:
-            f.write("\n".join([f"DataDirectory {data}", f"Nickname {name}",
-                               f"ORPort {OR_PORT_BASE + n}", f"DirPort {DIR_PORT_BASE + n}",
-                               f"Log notice file {data}/notice.log"]
+            f.write("\n".join([f"DataDirectory {data}", f"Nickname {name}"] + ports
+                              + [f"Log notice file {data}/notice.log"]
                               + lines + self.dir_authorities) + "\n")
         return torrc
 
     def _start_tor(self, torrc, name):
+        command = [TOR, "-f", torrc, "--defaults-torrc", "/dev/null"]
+        if self.user:
+            # Its data folder its own, as tor wants it.
+            data = os.path.dirname(torrc)
+            for folder, _, files in os.walk(data):
+                for path in [folder] + [os.path.join(folder, f) for f in files]:
+                    os.chown(path, *self.user)
+            command = ["setpriv", f"--reuid={self.user[0]}", f"--regid={self.user[1]}",
+                       "--init-groups"] + command
         log = open(os.path.join(self.root, f"{name}.out"), "ab")
         with log:
-            proc = subprocess.Popen([TOR, "-f", torrc, "--defaults-torrc", "/dev/null"],
-                                    stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+            proc = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
         self.procs.append(proc)
         self.torrcs[proc.pid] = (name, torrc)
         return proc
@@ -265,6 +328,11 @@ class TorNetwork:
         for name, torrc in torrcs:
             self._start_tor(torrc, name)
         self._wait_page_through()
+        # Started with the others, the bridge asks before there is a consensus
+        # and then waits out its retries (up to half a minute); started now it
+        # has one in seconds, while the first tests run (obfs4_bridge_line waits).
+        self._start_tor(self._write_torrc(OBFS4_BRIDGE, OBFS4_BRIDGE_NUMBER, RELAY + OBFS4, dir_port=False),
+                        OBFS4_BRIDGE)
 
     def client_lines(self):
         """What a client of this network needs in its torrc, besides its own
@@ -289,6 +357,99 @@ class TorNetwork:
         keeps Tor's default, microdescriptors."""
         plain = [line for line in self.client_lines() if not line.startswith("UseMicrodescriptors ")]
         return ["UseBridges 1", f"Bridge 127.0.0.1:{BRIDGE_OR_PORT}"] + plain
+
+    def switchable_client_lines(self):
+        """A client's lines for the direct way that it may leave for a bridge
+        by SETCONF later: Tor's default, microdescriptors, which every bridge
+        client needs (the exit's policy is open to all addresses for them)."""
+        return [line for line in self.client_lines() if not line.startswith("UseMicrodescriptors ")]
+
+    # -- bridges and the direct way blocked ------------------------------------
+
+    def obfs4_bridge_line(self):
+        """The obfs4 bridge's line as a Bridge option's value ("obfs4
+        127.0.0.1:5104 FINGERPRINT cert=… iat-mode=0"), once the bridge can
+        serve a client: its transport's line written and a consensus of its own."""
+        data = os.path.join(self.root, OBFS4_BRIDGE)
+        line_file = os.path.join(data, "pt_state", "obfs4_bridgeline.txt")
+        deadline = time.monotonic() + OBFS4_BRIDGE_TIMEOUT * TIME_SCALE
+        while True:
+            with contextlib.suppress(FileNotFoundError, IndexError, AttributeError):
+                # Its last line: "Bridge obfs4 <IP ADDRESS>:<PORT> <FINGERPRINT> cert=… iat-mode=0".
+                with open(line_file) as f:
+                    keys = re.findall(r"^Bridge obfs4 .* (cert=\S+ iat-mode=\d+)$", f.read(), re.M)[-1]
+                with open(os.path.join(data, "fingerprint")) as f:
+                    fingerprint = f.read().split()[1]
+                if os.path.exists(os.path.join(data, "cached-microdesc-consensus")):
+                    return f"obfs4 127.0.0.1:{OBFS4_PORT} {fingerprint} {keys}"
+            if time.monotonic() > deadline:
+                raise HarnessError(f"the obfs4 bridge was not ready in {OBFS4_BRIDGE_TIMEOUT * TIME_SCALE}s, "
+                                   f"see {data}")
+            time.sleep(0.2)
+
+    @staticmethod
+    def snowflake_bridge_line():
+        """A snowflake bridge line whose broker (and STUN server) nothing
+        answers: snowflake-client reports each failed offer."""
+        unanswered = f"127.0.0.1:{UNANSWERED_PORT}"
+        return (f"snowflake 127.0.0.1:1 {UNREACHED_FINGERPRINT} fingerprint={UNREACHED_FINGERPRINT} "
+                f"url=http://{unanswered}/ ice=stun:{unanswered}")
+
+    @staticmethod
+    def meek_bridge_line():
+        """A meek_lite bridge line whose server nothing answers."""
+        return f"meek_lite 127.0.0.1:2 {UNREACHED_FINGERPRINT} url=http://127.0.0.1:{UNANSWERED_PORT}/"
+
+    def write_bundle(self, tor_folder, lyrebird="present"):
+        """The transports of Tor's Windows bundle in tor_folder (the folder of
+        tor.exe): pluggable_transports\\lyrebird.exe and a pt_config.json of
+        the bundle's shape whose bridges are this network's. lyrebird is
+        "present" (a file the face runs as Debian's transports), "keeps
+        ending" (one that ends at once with status 2 at each start) or
+        "missing". Returns the path of lyrebird.exe."""
+        folder = os.path.join(tor_folder, "pluggable_transports")
+        os.makedirs(folder, exist_ok=True)
+        lyrebird_exe = os.path.join(folder, "lyrebird.exe")
+        if lyrebird != "missing":
+            with open(lyrebird_exe, "w") as f:
+                f.write("MZ: a test's stand-in for lyrebird.exe\n"
+                        + (LYREBIRD_KEEPS_ENDING + "\n" if lyrebird == "keeps ending" else ""))
+        plugin = "ClientTransportPlugin {} exec ${{pt_path}}lyrebird.exe"
+        config = {
+            "recommendedDefault": "obfs4",
+            "pluggableTransports": {
+                "lyrebird": plugin.format("meek_lite,obfs2,obfs3,obfs4,scramblesuit,webtunnel"),
+                "snowflake": plugin.format("snowflake"),
+            },
+            "bridges": {
+                "meek": [self.meek_bridge_line()],
+                "obfs4": [self.obfs4_bridge_line()],
+                "snowflake": [self.snowflake_bridge_line()],
+            },
+        }
+        with open(os.path.join(folder, "pt_config.json"), "w") as f:
+            json.dump(config, f, indent=2)
+        return lyrebird_exe
+
+    def block_direct_way(self):
+        """Every connection to the relays' ports from a process that is not
+        one of the network's own tors is refused at once (a TCP reset), as by
+        a censor's firewall; the bridge's ports stay open."""
+        if not self.user:
+            raise HarnessError(f"the direct way can be blocked only where the network's tors run as "
+                               f"{TOR_USER} (this user namespace maps root alone)")
+        self.unblock_direct_way()
+        for rule in (["add", "table", "inet", FIREWALL_TABLE],
+                     ["add", "chain", "inet", FIREWALL_TABLE, "output",
+                      "{ type filter hook output priority 0; }"],
+                     ["add", "rule", "inet", FIREWALL_TABLE, "output", "tcp", "dport",
+                      f"{{ {RELAY_PORTS} }}", "meta", "skuid", "!=", TOR_USER, "reject", "with", "tcp",
+                      "reset"]):
+            _run([NFT] + rule)
+
+    def unblock_direct_way(self):
+        with contextlib.suppress(HarnessError):
+            _run([NFT, "delete", "table", "inet", FIREWALL_TABLE])
 
     def _wait_page_through(self):
         """A throwaway client fetches the page by name: then the exit takes streams."""

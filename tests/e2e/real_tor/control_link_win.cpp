@@ -1,5 +1,7 @@
 #include "tests/e2e/real_tor/control_link_win.h"
 
+#include "tests/e2e/real_tor/socket_win.h"
+
 #include <ws2tcpip.h>
 
 #include <string_view>
@@ -56,24 +58,6 @@ bool ControlLink::command(const std::string& line) {
     if (got <= 0 || !reader_.feed(std::string_view(chunk, static_cast<size_t>(got)))) return false;
   }
 }
-
-namespace {
-
-class SocketEvent {
- public:
-  SocketEvent() : event_(WSACreateEvent()) {}
-  ~SocketEvent() {
-    if (event_ != WSA_INVALID_EVENT) WSACloseEvent(event_);
-  }
-  SocketEvent(const SocketEvent&) = delete;
-  SocketEvent& operator=(const SocketEvent&) = delete;
-  WSAEVENT get() const { return event_; }
-
- private:
-  WSAEVENT event_;
-};
-
-}  // namespace
 
 bool ControlLink::wait_closed(HANDLE owner) {
   SocketEvent readable;

@@ -26,6 +26,7 @@ class ControlLink {
   // (true), or until owner, a process handle when given, ends (false).
   bool wait_closed(HANDLE owner);
   const std::string& last_reply() const { return last_reply_; }
+  SOCKET handle() const { return socket_; }
 
  private:
   SOCKET socket_ = INVALID_SOCKET;

@@ -8,9 +8,19 @@
 // A Windows process id given as __OwningControllerProcess means nothing to
 // the Linux tor: the face watches that process itself and ends with it.
 //
-// Beside it, "real-tor.txt" names the Linux tor ("tor=/usr/sbin/tor"). Its
-// own files (control port, cookie, translated torrc and "face.log") go to
-// "tor-face\<process id>\" beside it.
+// The program's control port goes through the face: tor tells the face its
+// port, and the face writes a loopback port of its own into the file the
+// program named with ControlPortWriteToFile and relays each connection to
+// it, so that ClientTransportPlugin lines naming the bundle's lyrebird.exe
+// can be made Linux ones on the way (transport_plugin.h). Lines given on
+// the command line or in the torrc are made so too.
+//
+// Beside it, "real-tor.txt" names the Linux tor ("tor=/usr/sbin/tor") and,
+// when not Debian's, the transports behind lyrebird.exe
+// ("obfs4proxy=…", "snowflake-client=…"). Its own files (control port,
+// cookie, translated torrc and "face.log") go to "tor-face\<process id>\"
+// beside it; the scripts standing for lyrebird.exe to
+// "%TEMP%\quenvar-face-<process id>\".
 #include <winsock2.h>
 #include <windows.h>
 #include <shellapi.h>
@@ -22,8 +32,10 @@
 #include <vector>
 
 #include "tests/e2e/real_tor/control_link_win.h"
+#include "tests/e2e/real_tor/control_relay_win.h"
 #include "tests/e2e/real_tor/face_files_win.h"
 #include "tests/e2e/real_tor/launch_plan.h"
+#include "tests/e2e/real_tor/transport_scripts_win.h"
 
 namespace {
 
@@ -42,6 +54,7 @@ enum Failure : int {
   kLaunchFailed = 4,
   kNoControlPort = 5,
   kRefused = 6,
+  kNoRelay = 7,
 };
 
 constexpr unsigned kPortFileWaitMs = 30000;
@@ -98,16 +111,6 @@ std::optional<std::wstring> torrc_beside(const std::wstring& folder) {
   return std::nullopt;
 }
 
-tor_face::DriveRoot drive_roots(UnixNameOf unix_name_of) {
-  return [unix_name_of](wchar_t drive) -> std::optional<std::wstring> {
-    const wchar_t root[] = {drive, L':', L'\\', 0};
-    char* name = unix_name_of(root);
-    if (!name) return std::nullopt;
-    std::wstring folder = wide(name);
-    HeapFree(GetProcessHeap(), 0, name);
-    return folder;
-  };
-}
 
 // One argument quoted the way the command line is split again.
 std::wstring quoted(const std::wstring& arg) {
@@ -170,6 +173,45 @@ std::string cookie_hex(const std::wstring& cookie_file) {
   return hex;
 }
 
+std::optional<std::string> unix_name(UnixNameOf unix_name_of, const std::wstring& path) {
+  char* name = unix_name_of(path.c_str());
+  if (!name) return std::nullopt;
+  std::string out = name;
+  HeapFree(GetProcessHeap(), 0, name);
+  return out;
+}
+
+tor_face::DriveRoot drive_roots(UnixNameOf unix_name_of) {
+  return [unix_name_of](wchar_t drive) -> std::optional<std::wstring> {
+    const std::optional<std::string> folder = unix_name(unix_name_of, {drive, L':', L'\\'});
+    return folder ? std::optional<std::wstring>(wide(*folder)) : std::nullopt;
+  };
+}
+
+std::optional<std::string> dos_name(DosNameOf dos_name_of, const std::string& path) {
+  wchar_t* name = dos_name_of(path.c_str());
+  if (!name) return std::nullopt;
+  std::wstring out = name;
+  HeapFree(GetProcessHeap(), 0, name);
+  // Wine may name it as an NT path; Windows names it plainly.
+  for (const wchar_t* prefix : {L"\\\\?\\", L"\\??\\"})
+    if (out.rfind(prefix, 0) == 0) out.erase(0, wcslen(prefix));
+  return utf8(out);
+}
+
+// Tor's way: written whole under another name, then put in place.
+bool write_port_file(const std::wstring& path, int port) {
+  const std::wstring fresh = path + L".tmp";
+  return write_file(fresh, "PORT=127.0.0.1:" + std::to_string(port) + "\r\n") &&
+         MoveFileExW(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+std::wstring temp_folder() {
+  wchar_t path[MAX_PATH + 1] = {};
+  const DWORD len = GetTempPathW(MAX_PATH + 1, path);
+  return std::wstring(path, len <= MAX_PATH ? len : 0);
+}
+
 std::string joined(const std::vector<std::wstring>& args) {
   std::string out;
   for (const auto& arg : args) out += " " + utf8(quoted(arg));
@@ -205,18 +247,34 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
   const std::wstring tor_program = dos_tor;
   HeapFree(GetProcessHeap(), 0, dos_tor);
 
+  tor_face::LinuxTransports transports;
+  if (!settings["obfs4proxy"].empty()) transports.obfs4proxy = settings["obfs4proxy"];
+  if (!settings["snowflake-client"].empty()) transports.snowflake_client = settings["snowflake-client"];
+  tor_face::TransportScripts scripts(
+      temp_folder() + L"quenvar-face-" + std::to_wstring(GetCurrentProcessId()), transports,
+      [unix_name_of](const std::wstring& path) { return unix_name(unix_name_of, path); },
+      [&log](const std::string& line) { log.say(line); });
+  const tor_face::TransportHost host = scripts.host();
+  const auto plugins = [&host](const std::wstring& value) -> std::optional<std::wstring> {
+    const auto rewritten = tor_face::rewrite_plugin_value(utf8(value), host);
+    return rewritten ? std::optional<std::wstring>(wide(*rewritten)) : std::nullopt;
+  };
+
   const tor_face::OwnFiles own{work + L"\\control-port", work + L"\\cookie", work + L"\\torrc"};
   const auto roots = drive_roots(unix_name_of);
-  const tor_face::LaunchPlan plan = tor_face::plan_launch(given, torrc_beside(folder), own, roots);
+  const tor_face::LaunchPlan plan = tor_face::plan_launch(given, torrc_beside(folder), own, roots, plugins);
   if (plan.torrc) {
     std::string text;
-    if (!read_file(*plan.torrc, text) || !write_file(own.torrc_copy, utf8(tor_face::translate_paths(wide(text), roots)))) {
+    if (!read_file(*plan.torrc, text) ||
+        !write_file(own.torrc_copy,
+                    utf8(tor_face::translate_paths(wide(tor_face::rewrite_torrc_plugins(text, host)), roots)))) {
       log.say("cannot copy the torrc " + utf8(*plan.torrc));
       return kNoTorrc;
     }
   }
   // A port file of an earlier client would name a port nobody holds now.
   DeleteFileW(plan.port_file.c_str());
+  if (plan.program_port_file) DeleteFileW(plan.program_port_file->c_str());
 
   log.say("tor: " + utf8(tor_program) + joined(plan.args));
   if (!launch(tor_program, plan.args)) {
@@ -240,6 +298,17 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
       return kRefused;
     }
   }
+  // The program's port in place before the face says it owns the client: then it is ready.
+  std::optional<tor_face::ControlRelay> relay;
+  if (plan.program_port_file) {
+    relay.emplace(port, host, [dos_name_of](const std::string& path) { return dos_name(dos_name_of, path); });
+    const int relay_port = relay->listen();
+    if (relay_port == 0 || !write_port_file(*plan.program_port_file, relay_port)) {
+      log.say("cannot relay the control port to " + utf8(*plan.program_port_file));
+      return kNoRelay;
+    }
+    log.say("relaying control port " + std::to_string(relay_port) + " to " + std::to_string(port));
+  }
   log.say("owning the client on control port " + std::to_string(port));
   // The process the client was to end with, watched here in tor's stead.
   FileHandle owner(plan.owner ? OpenProcess(SYNCHRONIZE, FALSE, *plan.owner) : nullptr);
@@ -247,10 +316,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
     log.say("the owner process " + std::to_string(*plan.owner) + " has already ended");
     return 0;
   }
-  if (link.wait_closed(owner.get())) {
-    log.say("the client ended");
-  } else {
-    log.say("the owner process ended");
-  }
+  const bool client_ended = relay ? relay->run(link.handle(), owner.get()) : link.wait_closed(owner.get());
+  log.say(client_ended ? "the client ended" : "the owner process ended");
   return 0;
 }

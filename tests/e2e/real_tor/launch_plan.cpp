@@ -22,6 +22,7 @@ std::wstring option_name(const std::wstring& arg) {
 
 const wchar_t* const kTorrcSwitch = L"-f";
 const wchar_t* const kOwnerOption = L"__owningcontrollerprocess";
+const wchar_t* const kPluginOption = L"clienttransportplugin";
 
 }  // namespace
 
@@ -78,12 +79,16 @@ std::optional<std::wstring> option_value(const std::vector<std::wstring>& args, 
 }
 
 LaunchPlan plan_launch(const std::vector<std::wstring>& given, const std::optional<std::wstring>& torrc_beside,
-                       const OwnFiles& own, const DriveRoot& root) {
+                       const OwnFiles& own, const DriveRoot& root, const PluginRewrite& plugins) {
   LaunchPlan plan;
   std::vector<std::wstring> args;
   for (size_t i = 0; i < given.size(); ++i) {
     if (option_name(given[i]) == kOwnerOption && i + 1 < given.size()) {
       plan.owner = std::wcstoul(given[++i].c_str(), nullptr, 10);
+    } else if (plugins && option_name(given[i]) == kPluginOption && i + 1 < given.size()) {
+      args.push_back(given[i]);
+      const std::wstring& value = given[++i];
+      args.push_back(plugins(value).value_or(value));
     } else {
       args.push_back(given[i]);
     }
@@ -101,12 +106,15 @@ LaunchPlan plan_launch(const std::vector<std::wstring>& given, const std::option
 
   // The face holds the client by its control port: one it can find.
   if (!option_value(args, L"ControlPort")) args.insert(args.end(), {L"ControlPort", L"auto"});
-  if (auto file = option_value(args, L"ControlPortWriteToFile")) {
-    plan.port_file = *file;
+  // Tor writes its port for the face alone; the program's file is the face's to write.
+  plan.program_port_file = option_value(args, L"ControlPortWriteToFile");
+  if (plan.program_port_file) {
+    for (size_t i = 0; i + 1 < args.size(); ++i)
+      if (option_name(args[i]) == L"controlportwritetofile") args[++i] = own.port_file;
   } else {
     args.insert(args.end(), {L"ControlPortWriteToFile", own.port_file});
-    plan.port_file = own.port_file;
   }
+  plan.port_file = own.port_file;
   if (auto file = option_value(args, L"CookieAuthFile")) {
     plan.cookie_file = *file;
   } else {
@@ -115,7 +123,8 @@ LaunchPlan plan_launch(const std::vector<std::wstring>& given, const std::option
   }
   if (option_value(args, L"CookieAuthentication") != L"1") args.insert(args.end(), {L"CookieAuthentication", L"1"});
 
-  for (auto& arg : args) plan.args.push_back(translate_paths(arg, root));
+  // An argument that is one path is one path, blanks and all.
+  for (auto& arg : args) plan.args.push_back(is_windows_path(arg) ? linux_path(arg, root) : translate_paths(arg, root));
   return plan;
 }
 

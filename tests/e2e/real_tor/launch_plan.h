@@ -1,6 +1,8 @@
 // How the Windows face turns the command line it was given into the Linux
 // tor's: Windows paths become Linux ones, a torrc goes through a translated
-// copy, and a control port with a cookie is added when none was asked for.
+// copy, a control port with a cookie is added when none was asked for, and
+// tor writes its control port's file where the face reads it (the face
+// relays the port the program asked for).
 #pragma once
 
 #include <functional>
@@ -39,6 +41,9 @@ struct OwnFiles {
 struct LaunchPlan {
   std::vector<std::wstring> args;     // the Linux tor's, paths translated
   std::wstring port_file;             // where tor writes its control port (Windows path)
+  // Where the program asked for the control port's file: the face writes its
+  // relay's port there.
+  std::optional<std::wstring> program_port_file;
   std::wstring cookie_file;           // where tor writes the cookie (Windows path)
   std::optional<std::wstring> torrc;  // the torrc to copy translated into own.torrc_copy
   // The Windows process whose end the client was asked to follow: a Windows
@@ -46,9 +51,14 @@ struct LaunchPlan {
   std::optional<unsigned long> owner;
 };
 
+// A ClientTransportPlugin value made one the Linux tor can run, or nothing
+// when it stays as it is.
+using PluginRewrite = std::function<std::optional<std::wstring>(const std::wstring& value)>;
+
 // given: the face's arguments; torrc_beside: a torrc found beside the
-// program, used when given names none with -f.
+// program, used when given names none with -f; plugins: applied to each
+// ClientTransportPlugin value given, when set.
 LaunchPlan plan_launch(const std::vector<std::wstring>& given, const std::optional<std::wstring>& torrc_beside,
-                       const OwnFiles& own, const DriveRoot& root);
+                       const OwnFiles& own, const DriveRoot& root, const PluginRewrite& plugins = {});
 
 }  // namespace tor_face

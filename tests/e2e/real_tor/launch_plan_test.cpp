@@ -90,15 +90,52 @@ TEST(TorFacePlan, TheProgramsOwnControlPortCookieAndTorrcAreUsed) {
       L"-f", L"C:\\q\\torrc", L"ControlPort", L"auto", L"ControlPortWriteToFile", L"C:\\q\\port",
       L"CookieAuthentication", L"1", L"CookieAuthFile", L"C:\\q\\cookie", L"SocksPort", L"127.0.0.1:9050"};
   const LaunchPlan plan = plan_launch(given, L"Z:\\app\\torrc", kOwn, kRoots);
+  // Tor writes its port for the face, which writes its relay's port where the program asked.
   const std::vector<std::wstring> expected = {
       L"-f", L"/app/tor-face/7/torrc", L"ControlPort", L"auto", L"ControlPortWriteToFile",
-      L"/prefix/dosdevices/c:/q/port", L"CookieAuthentication", L"1", L"CookieAuthFile",
+      L"/app/tor-face/7/control-port", L"CookieAuthentication", L"1", L"CookieAuthFile",
       L"/prefix/dosdevices/c:/q/cookie", L"SocksPort", L"127.0.0.1:9050"};
   EXPECT_EQ(plan.args, expected);
   // The face reads what tor writes through the Windows paths.
   EXPECT_EQ(plan.torrc, L"C:\\q\\torrc");
-  EXPECT_EQ(plan.port_file, L"C:\\q\\port");
+  EXPECT_EQ(plan.port_file, kOwn.port_file);
+  EXPECT_EQ(plan.program_port_file, L"C:\\q\\port");
   EXPECT_EQ(plan.cookie_file, L"C:\\q\\cookie");
+}
+
+TEST(TorFacePlan, AnArgumentThatIsAPathWithBlanksIsOnePath) {
+  const OwnFiles own{L"Z:\\my app\\tor-face\\7\\control-port", L"Z:\\my app\\tor-face\\7\\cookie",
+                     L"Z:\\my app\\tor-face\\7\\torrc"};
+  const LaunchPlan plan = plan_launch({L"ControlPortWriteToFile", L"C:\\a b\\port", L"Log", L"notice file C:\\q\\n.log"},
+                                      L"Z:\\my app\\torrc", own, kRoots);
+  EXPECT_EQ(option_value(plan.args, L"-f"), L"/my app/tor-face/7/torrc");
+  EXPECT_EQ(option_value(plan.args, L"ControlPortWriteToFile"), L"/my app/tor-face/7/control-port");
+  EXPECT_EQ(option_value(plan.args, L"CookieAuthFile"), L"/my app/tor-face/7/cookie");
+  EXPECT_EQ(option_value(plan.args, L"Log"), L"notice file /prefix/dosdevices/c:/q/n.log");
+}
+
+TEST(TorFacePlan, WithoutTheProgramsPortFileTheFaceWritesNone) {
+  const LaunchPlan plan = plan_launch({L"ControlPort", L"auto"}, std::nullopt, kOwn, kRoots);
+  EXPECT_EQ(plan.program_port_file, std::nullopt);
+  EXPECT_EQ(option_value(plan.args, L"ControlPortWriteToFile"), L"/app/tor-face/7/control-port");
+}
+
+TEST(TorFacePlan, PluginValuesGivenAreRewrittenBeforeTheirPathsAreTranslated) {
+  const PluginRewrite plugins = [](const std::wstring& value) -> std::optional<std::wstring> {
+    if (value.find(L"lyrebird.exe") == std::wstring::npos) return std::nullopt;
+    return L"obfs4 exec /bin/sh /face/pt-1.sh";
+  };
+  const std::vector<std::wstring> given = {
+      L"ClientTransportPlugin", L"obfs4 exec C:\\q\\lyrebird.exe", L"--clienttransportplugin",
+      L"meek_lite exec C:\\q\\meek.exe", L"SocksPort", L"lyrebird.exe"};
+  const LaunchPlan plan = plan_launch(given, std::nullopt, kOwn, kRoots, plugins);
+  const std::vector<std::wstring> head(plan.args.begin(), plan.args.begin() + 6);
+  const std::vector<std::wstring> expected = {
+      L"ClientTransportPlugin", L"obfs4 exec /bin/sh /face/pt-1.sh", L"--clienttransportplugin",
+      L"meek_lite exec /prefix/dosdevices/c:/q/meek.exe", L"SocksPort", L"lyrebird.exe"};
+  EXPECT_EQ(head, expected);
+  // Without a rewrite the value's path is only translated.
+  EXPECT_EQ(plan_launch(given, std::nullopt, kOwn, kRoots).args[1], L"obfs4 exec /prefix/dosdevices/c:/q/lyrebird.exe");
 }
 
 TEST(TorFacePlan, AFixedControlPortGetsAPortFileToReadItFrom) {
