@@ -46,6 +46,19 @@ LSTATUS create(SettingsKey key, win::RegistryKey& created) {
 
 bool gone(LSTATUS status) { return status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND; }
 
+// The program's key goes once it is empty. Only then: the way in that
+// worked last is a value of its own there, and a key's values go with it.
+void dropProgramKeyWhenEmpty() {
+  HKEY handle = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kProgramKey, 0, KEY_READ, &handle) != ERROR_SUCCESS) return;
+  const win::RegistryKey program(handle);
+  DWORD subkeys = 1;
+  DWORD values = 1;
+  RegQueryInfoKeyW(program.get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr, nullptr,
+                   nullptr, nullptr);
+  if (subkeys == 0 && values == 0) RegDeleteKeyW(HKEY_CURRENT_USER, kProgramKey);
+}
+
 }  // namespace
 
 SettingsStore::Read RegistrySettingsStore::read(SettingsKey key, std::wstring_view name, RegistryValue& value) {
@@ -91,8 +104,7 @@ bool RegistrySettingsStore::remove(SettingsKey key, std::wstring_view name) {
 bool RegistrySettingsStore::clear(SettingsKey key) {
   if (key == SettingsKey::Internet) return false;
   const LSTATUS status = RegDeleteKeyW(HKEY_CURRENT_USER, path(key));
-  // The program's key goes too once it is empty; it holds nothing else.
-  RegDeleteKeyW(HKEY_CURRENT_USER, kProgramKey);
+  dropProgramKeyWhenEmpty();
   return status == ERROR_SUCCESS || gone(status);
 }
 

@@ -50,11 +50,15 @@ std::string BootstrapPump::received(std::string_view bytes, std::uint64_t now) {
       watch_.controlReady(now);
       send += followWay(now);
     }
-    if (status) watch_.seen(*status, now);
-    if (const std::optional<bool> taken = session_->takeSwitchAnswer(); taken && !*taken) {
-      WayTried refused;
-      refused.end = WayEnd::Refused;
-      send += wayEnded(refused, now);
+    if (status) seen(*status, now);
+    if (const std::optional<bool> taken = session_->takeSwitchAnswer(); taken && plan_) {
+      if (*taken) {
+        plan_->switchTaken();
+      } else {
+        WayTried refused;
+        refused.end = WayEnd::Refused;
+        send += wayEnded(refused, now);
+      }
     }
   }
   if (session_->failure() == ControlSession::Failure::Broken) watch_.controlClosed();
@@ -65,13 +69,18 @@ std::string BootstrapPump::received(std::string_view bytes, std::uint64_t now) {
       // Problems of a way left behind (a direct try still in flight) are not
       // the current way's.
       if (status->problem && plan_ && !plan_->currentWayAt(status->hostAddress)) continue;
-      watch_.seen(*status, now);
+      seen(*status, now);
     } else {
       send += transportNews(event, now);
     }
   }
   send += tick(now);
   return outcome() == Outcome::Waiting ? send : std::string();
+}
+
+void BootstrapPump::seen(const BootstrapStatus& status, std::uint64_t now) {
+  latest_ = status;
+  watch_.seen(status, now);
 }
 
 // Ready: the user's own bridges leave the way to them; else the first way,
@@ -132,7 +141,7 @@ std::string BootstrapPump::transportNews(const ControlReply& event, std::uint64_
 
 std::string BootstrapPump::wayEnded(WayTried ended, std::uint64_t now) {
   if (!plan_) return {};
-  ended.where = watch_.latest();
+  ended.where = latest_;
   ended.quietMs = watch_.stalledForMs();
   const std::optional<std::string> next = plan_->leave(std::move(ended));
   // Every way tried: the stall stands, with the ways in it.

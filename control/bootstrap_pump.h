@@ -47,6 +47,9 @@ class BootstrapPump {
   Outcome outcome() const;
   std::optional<std::uint64_t> nextDecisionAt() const { return watch_.nextDecisionAt(); }
   const BootstrapWatch& watch() const { return watch_; }
+  // Where Tor's bootstrap stands, whichever way brought it there: a way just
+  // taken has heard nothing yet, and Tor reports no progress below its best.
+  const BootstrapStatus& latest() const { return latest_; }
   // The ways, while the program may still change the way in (not once the
   // user's torrc is found to set bridges of its own).
   const WayPlan* plan() const { return plan_ ? &*plan_ : nullptr; }
@@ -59,12 +62,14 @@ class BootstrapPump {
   std::string wayEnded(WayTried ended, std::uint64_t now);
   std::string followWay(std::uint64_t now);
   std::string transportNews(const ControlReply& event, std::uint64_t now);
+  void seen(const BootstrapStatus& status, std::uint64_t now);
 
   BootstrapWatch watch_;
   RelayAddress relay_;
   ReplyReader reader_;
   std::optional<ControlSession> session_;
   std::optional<WayPlan> plan_;
+  BootstrapStatus latest_;
   bool wayBegun_ = false;
   // How often the current way's transport has ended so far.
   unsigned transportEnds_ = 0;

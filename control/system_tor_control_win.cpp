@@ -140,7 +140,7 @@ BootstrapWait SystemTorControl::awaitBootstrap(const RelayAddress& relay, std::o
       decidedByTor = true;
       break;
     }
-    const BootstrapStatus& latest = pump.watch().latest();
+    const BootstrapStatus& latest = pump.latest();
     // At 100 % the box follows at once: no tip that calls Tor still connecting.
     const std::wstring tip = latest.tag.empty() || latest.progress >= kBootstrapDone
                                  ? std::wstring()

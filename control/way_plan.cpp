@@ -42,7 +42,7 @@ bool WayPlan::directLeft() const {
 std::optional<std::string> WayPlan::currentCommand() const {
   const BridgeWay* way = bridgeWay(current());
   if (!way) return std::nullopt;
-  return useBridgesCommand(offer_.bundle.plugins, way->bridges);
+  return useBridgesCommand(pluginsGiven_ ? std::vector<std::string>() : offer_.bundle.plugins, way->bridges);
 }
 
 StallBounds WayPlan::bounds() const {

@@ -58,6 +58,9 @@ class WayPlan {
   bool directLeft() const;
   // What switches the client to the current way, when it is not direct.
   std::optional<std::string> currentCommand() const;
+  // Tor took a switch: the transports' plugins are in its options from now
+  // on, and are not given again (a plugin given again is started afresh).
+  void switchTaken() { pluginsGiven_ = true; }
   StallBounds bounds() const;
   // The current way's transport program as Tor names it (its file name).
   std::string currentProgram() const;
@@ -80,6 +83,7 @@ class WayPlan {
   std::vector<Way> order_;
   std::size_t at_ = 0;
   std::vector<WayTried> tried_;
+  bool pluginsGiven_ = false;
 };
 
 }  // namespace relay

@@ -30,9 +30,10 @@ inline constexpr const wchar_t* kWayProgramNeedsNewerWindows =
     L"传输插件 % 一再退出（退出代码 2）：它需要更新版本的 Windows，在 Windows 7 上无法运行";
 inline constexpr const wchar_t* kWayProgramWouldNotStart = L"传输插件 % 无法启动";
 inline constexpr const wchar_t* kWayRefused = L"Tor 不接受这些网桥";
+// Three lines: a box breaks only where the text does.
 inline constexpr const wchar_t* kGetPrivateBridge =
     L"请取得私人网桥：在 Telegram 上给 @GetBridgesBot 发消息，或用 Gmail 或 Riseup 邮箱发邮件到 "
-    L"bridges@torproject.org；在封锁严重的网络上，webtunnel 网桥最容易连通。把网桥写进本程序旁边的 torrc 文件"
-    L"（UseBridges 1 和 Bridge 行，见 README.txt），然后再启动代理。";
+    L"bridges@torproject.org。\r在封锁严重的网络上，webtunnel 网桥最容易连通。\r"
+    L"把网桥写进本程序旁边的 torrc 文件（UseBridges 1 和 Bridge 行，见 README.txt），然后再启动代理。";
 
 }  // namespace texts

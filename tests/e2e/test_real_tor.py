@@ -28,7 +28,8 @@ from constants import NOT_STARTED, RESTORED, STARTED
 from relay_port import read_script, write_script
 from session import wait_until
 from tor_control_link import CONTROLLER_TO_SERVER, SERVER_TO_CONTROLLER, ControlLink, safe_cookie_proof
-from tor_network import (BRIDGE_OR_PORT, EXIT_CONNECTED, OBFS4PROXY, PAGE_MARK, TOR, WEB_NAME, TorNetwork,
+from tor_network import (BRIDGE_OR_PORT, EXIT_CONNECTED, OBFS4_PORT, OBFS4PROXY, PAGE_MARK, TOR, UNANSWERED_PORT,
+                         WEB_NAME, TorNetwork,
                          linux_tors, require_loopback_only, socks5_get)
 from ui_case import UiCase, centre
 from wine_config import Config
@@ -748,3 +749,126 @@ class BridgesBySetconf(RealTorCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class BlockedNetwork(RealTorCase):
+    """The user's journeys where the network blocks the direct way to the
+    relays: Tor's bundle beside the program (the face as tor.exe, the
+    bundle's transports folder naming this network's bridges), the program
+    switching the running client from way to way on its own."""
+
+    BUDGET = 420
+    # Direct is left within a minute of the first relay's bound, the bridge
+    # ways at once on their transports' word; the measured whole is asked of
+    # the program within 90 s.
+    BLOCKED_START_S = 90
+    WAY_TIP = re.compile(r"^Quenvar 1\.0：(直连被阻断，)?正在通过内置网桥（(\w+)，(\d)/4）连接 \d+%$")
+    ON_THROUGH_OBFS4 = "Quenvar 1.0（经内置网桥 obfs4 连接）"
+
+    def setUp(self):
+        super().setUp()
+        network.block_direct_way()
+        self.addCleanup(network.unblock_direct_way)
+
+    def prepare_bundle_folder(self, sub="app", lyrebird="present", obfs4_line=None):
+        """The program's folder, the face as tor.exe beside it, its
+        pluggable_transports with the network's bridges, and a torrc of the
+        direct way (nothing about bridges)."""
+        folder = self.prepare_real_tor_folder(sub=sub, network_lines=network.switchable_client_lines())
+        network.write_bundle(folder, lyrebird)
+        if obfs4_line:
+            config_path = os.path.join(folder, "pluggable_transports", "pt_config.json")
+            with open(config_path) as f:
+                config = json.load(f)
+            config["bridges"]["obfs4"] = [obfs4_line]
+            with open(config_path, "w") as f:
+                json.dump(config, f)
+        return folder
+
+    def way_tips(self, tips):
+        return [(m.group(2), int(m.group(3)), bool(m.group(1))) for m in map(self.WAY_TIP.match, tips) if m]
+
+    def remembered_way(self):
+        values = self.probe.call("reg", key=r"Software\Quenvar").get("values", [])
+        return next((v.get("data") for v in values if v["name"] == "WayIn"), None)
+
+    def start_and_time(self, folder, timeout):
+        app = self.start_program(folder)
+        launched = time.monotonic()
+        tips, _ = self.follow_start(app, timeout=timeout)
+        boxes = self.read_boxes(app)
+        took = time.monotonic() - launched
+        return app, tips, boxes, took
+
+    def test_blocked_the_start_goes_through_the_bundles_bridges_and_the_next_start_goes_straight_there(self):
+        folder = self.prepare_bundle_folder()
+        app, tips, _, took = self.start_and_time(folder, self.BLOCKED_START_S)
+        box = self.wait_box(app, STARTED, timeout=5)
+        print(f"\nblocked: launch -> 开启 {took:.1f}s; ways in the tip: {self.way_tips(tips)}", file=sys.stderr)
+        self.assertLessEqual(took, self.BLOCKED_START_S * TIME_SCALE)
+        # Snowflake's broker answers nothing: it was tried, then obfs4, which connected.
+        ways = [way for way, _, _ in self.way_tips(tips)]
+        self.assertIn("obfs4", ways, tips)
+        self.assertTrue(all(after_direct for _, _, after_direct in self.way_tips(tips)), tips)
+        self.assertEqual(self.remembered_way(), "obfs4")
+        self.assertRelayOn()
+        self.assertOwnedClient(folder)
+        self.assertIn(PAGE_MARK, self.browse(network.web.url))
+        self.dismiss(app, box)
+        self.assertEqual(self.tip_now(), self.ON_THROUGH_OBFS4)
+        self.exit_program(app, folder)
+
+        # The way that worked goes first: straight to obfs4.
+        again, tips, _, remembered_took = self.start_and_time(folder, self.BLOCKED_START_S)
+        box = self.wait_box(again, STARTED, timeout=5)
+        print(f"remembered: launch -> 开启 {remembered_took:.1f}s; ways in the tip: {self.way_tips(tips)}",
+              file=sys.stderr)
+        self.assertEqual({way for way, _, _ in self.way_tips(tips)} - {"obfs4"}, set(), tips)
+        self.assertIn(PAGE_MARK, socks5_get(self.s.socks_port, WEB_NAME, network.web.port))
+        self.dismiss(again, box)
+        self.exit_program(again, folder)
+
+        # No slower than a direct start on an open network.
+        network.unblock_direct_way()
+        direct_folder = self.prepare_real_tor_folder(sub="direct", network_lines=network.switchable_client_lines())
+        direct, _, _, direct_took = self.start_and_time(direct_folder, 60)
+        print(f"open network, direct: launch -> 开启 {direct_took:.1f}s", file=sys.stderr)
+        self.dismiss(direct, self.wait_box(direct, STARTED, timeout=5))
+        self.exit_program(direct, direct_folder)
+        self.assertLessEqual(remembered_took, direct_took + 3.0 * TIME_SCALE)
+
+    def test_without_the_transport_program_its_ways_are_named_and_the_box_advises_a_private_bridge(self):
+        folder = self.prepare_bundle_folder(lyrebird="missing")
+        app, _, _, took = self.start_and_time(folder, self.BLOCKED_START_S)
+        box = self.error_box(app, timeout=5)
+        print(f"\nno lyrebird: launch -> box {took:.1f}s", file=sys.stderr)
+        lyrebird = self.windows_path(os.path.join(folder, "pluggable_transports", "lyrebird.exe"))
+        self.assertEqual(box["lines"][:2], [NOT_STARTED, "直连和 Tor 自带的内置网桥都没能连上 Tor 网络："])
+        self.assertRegex(box["lines"][2], r"^直连：停在了 5%（正在连接中继），")
+        self.assertEqual(box["lines"][3:6], [f"内置网桥 {way}：找不到它的传输插件 {lyrebird}。"
+                                             for way in ("snowflake", "obfs4", "meek")])
+        self.assertIn("@GetBridgesBot", box["lines"][6])
+        self.assertEqual(box["lines"][-1], RESTORED)
+        self.assertAllEnded(folder)
+        self.dismiss(app, box)
+        self.exit_program(app, folder)
+
+    def test_with_the_bridge_down_every_way_fails_and_everything_is_put_back(self):
+        folder = self.prepare_bundle_folder(obfs4_line=network.obfs4_bridge_line().replace(
+            f":{OBFS4_PORT} ", f":{UNANSWERED_PORT} "))
+        # Every way to its end: direct's minute, snowflake's and obfs4's
+        # failures at once, meek at most its bound.
+        app, tips, _, took = self.start_and_time(folder, self.BLOCKED_START_S + 120)
+        box = self.error_box(app, timeout=5)
+        print(f"\nbridge down: launch -> box {took:.1f}s; ways in the tip: {self.way_tips(tips)}", file=sys.stderr)
+        self.assertEqual(box["lines"][:2], [NOT_STARTED, "直连和 Tor 自带的内置网桥都没能连上 Tor 网络："])
+        self.assertEqual([line.split("：", 1)[0] for line in box["lines"][2:6]],
+                         ["直连", "内置网桥 snowflake", "内置网桥 obfs4", "内置网桥 meek"])
+        self.assertIn("连不上 snowflake 的中介服务器（broker）", box["lines"][3])
+        self.assertIn("连不上网桥", box["lines"][4])
+        self.assertEqual(box["lines"][-1], RESTORED)
+        self.assertAllEnded(folder)
+        self.assertIsNone(self.remembered_way())
+        self.screenshot("real_tor_every_way_failed.png")
+        self.dismiss(app, box)
+        self.exit_program(app, folder)

@@ -101,6 +101,7 @@ struct Travelled {
   std::vector<std::string> switches;
   std::vector<std::pair<Way, WayEnd>> ends;
   std::vector<std::wstring> tips;
+  std::vector<bool> pluginsGiven;
 };
 
 // Plays Tor through a journey; each switch is answered as Tor does.
@@ -117,11 +118,12 @@ Travelled travel(const Journey& journey) {
     for (std::size_t at = 0; (at = sent.find("SETCONF ", at)) != std::string::npos; ++at) {
       const std::string command = sent.substr(at, sent.find("\r\n", at) - at);
       out.switches.push_back(*switchOf(command));
+      out.pluginsGiven.push_back(command.find("ClientTransportPlugin=") != std::string::npos);
       const std::string answer = std::exchange(refuse, false) ? "552 Unrecognized option\r\n" : kOk;
       take(pump.received(answer, now), now);
     }
     if (const relay::WayPlan* plan = pump.plan()) {
-      const std::wstring tip = bootstrapTip(pump.watch().latest(), plan);
+      const std::wstring tip = bootstrapTip(pump.latest(), plan);
       if (out.tips.empty() || out.tips.back() != tip) out.tips.push_back(tip);
     }
   };
@@ -200,13 +202,29 @@ TEST(WayPlan, AJourneyGoesFromWayToWayUntilOneReachesTheNetwork) {
   }
 }
 
+TEST(WayPlan, ThePluginsGoWithTheFirstSwitchTorTakesAndNeverAgain) {
+  const std::vector<bool> all = {true, true, true};
+  const Journey refusedFirst{"", std::nullopt, all, {{60'000, ""}, {61'000, kBridgeUnreachable}}, Outcome::Waiting,
+                             std::nullopt, {}, {}, kNoBridges, true};
+  EXPECT_EQ(travel(refusedFirst).pluginsGiven, (std::vector<bool>{true, true, false}));
+  const Journey takenFirst{"", std::nullopt, all, {{60'000, ""}, {61'000, kBrokerFailure}}, Outcome::Waiting,
+                           std::nullopt, {}, {}};
+  EXPECT_EQ(travel(takenFirst).pluginsGiven, (std::vector<bool>{true, false}));
+}
+
 TEST(WayPlan, TheTipSaysWhichWayAndHowFar) {
   const Journey journey{"", std::nullopt, {true, true, true},
-                        {{1000, progress(5, "conn")}, {60'000, ""}, {62'000, progress(35, "loading_status")}},
-                        Outcome::Waiting, std::nullopt, {"snowflake"}, {}};
+                        {{1000, progress(5, "conn")}, {60'000, ""}, {62'000, progress(35, "loading_status")},
+                         {63'000, kBrokerFailure}},
+                        Outcome::Waiting, std::nullopt, {"snowflake", "obfs4"}, {}};
   const Travelled travelled = travel(journey);
-  ASSERT_FALSE(travelled.tips.empty());
-  EXPECT_EQ(travelled.tips.back(), L"Quenvar 1.0：直连被阻断，正在通过内置网桥（snowflake，2/4）连接 35%");
+  // A way just taken has heard nothing of its own: Tor stands where it stood.
+  EXPECT_EQ(travelled.tips, (std::vector<std::wstring>{
+                                L"Quenvar 1.0：正在连接 Tor 网络 0%（正在启动）",
+                                L"Quenvar 1.0：正在连接 Tor 网络 5%（正在连接中继）",
+                                L"Quenvar 1.0：直连被阻断，正在通过内置网桥（snowflake，2/4）连接 5%",
+                                L"Quenvar 1.0：直连被阻断，正在通过内置网桥（snowflake，2/4）连接 35%",
+                                L"Quenvar 1.0：直连被阻断，正在通过内置网桥（obfs4，3/4）连接 35%"}));
   EXPECT_EQ(relay::onTip(Way::Obfs4), L"Quenvar 1.0（经内置网桥 obfs4 连接）");
   EXPECT_EQ(relay::onTip(Way::Direct), L"Quenvar 1.0");
 }
