@@ -17,12 +17,10 @@ using Outcome = BootstrapPump::Outcome;
 using safe_cookie_fixture::kChallenge;
 using safe_cookie_fixture::kClientNonce;
 using safe_cookie_fixture::kCookie;
+using safe_cookie_fixture::kInfo;
+using safe_cookie_fixture::kListeners;
+using safe_cookie_fixture::kOk;
 
-const std::string kInfo =
-    "250-PROTOCOLINFO 1\r\n250-AUTH METHODS=COOKIE,SAFECOOKIE COOKIEFILE=\"C:\\\\c\"\r\n"
-    "250-VERSION Tor=\"0.4.9.11\"\r\n250 OK\r\n";
-const std::string kOk = "250 OK\r\n";
-const std::string kListeners = "250-net/listeners/socks=\"127.0.0.1:9050\"\r\n250 OK\r\n";
 const std::string kTalk = kInfo + kChallenge + kOk + kListeners + kOk;
 const std::string kPhase45 =
     "250-status/bootstrap-phase=NOTICE BOOTSTRAP PROGRESS=45 TAG=requesting_descriptors SUMMARY=\"x\"\r\n250 OK\r\n";

@@ -26,4 +26,11 @@ inline const std::string kClientHashHex = "A92EA96C55FE3FE1A2ABA93FDC6365E8FCFFC
 inline const std::string kChallenge =
     "250 AUTHCHALLENGE SERVERHASH=" + kServerHashHex + " SERVERNONCE=" + kServerNonceHex + "\r\n";
 
+// Tor's replies around the exchange, as the pump's tests play them.
+inline const std::string kInfo =
+    "250-PROTOCOLINFO 1\r\n250-AUTH METHODS=COOKIE,SAFECOOKIE COOKIEFILE=\"C:\\\\c\"\r\n"
+    "250-VERSION Tor=\"0.4.9.11\"\r\n250 OK\r\n";
+inline const std::string kOk = "250 OK\r\n";
+inline const std::string kListeners = "250-net/listeners/socks=\"127.0.0.1:9050\"\r\n250 OK\r\n";
+
 }  // namespace safe_cookie_fixture
