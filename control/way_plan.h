@@ -14,12 +14,13 @@
 namespace relay {
 
 // How long each way is given without progress, written once. Direct: Tor's
-// own stall rule, and a minute to reach a first relay once other ways wait.
+// own stall rule, and 40 s to reach a first relay once other ways wait (an
+// open network's first relay answers within seconds; a blocked one's never).
 // The bridges: obfs4 was through in 4 s on loopback; snowflake and meek
 // rendezvous through a broker or a CDN first, so they get longer. A way that
 // still makes progress is never cut off; one whose failure Tor or its
 // transport reports is left at once.
-inline constexpr std::uint64_t kFirstRelayMs = 60'000;
+inline constexpr std::uint64_t kFirstRelayMs = 40'000;
 inline constexpr std::uint64_t kSnowflakeQuietMs = 90'000;
 inline constexpr std::uint64_t kObfs4QuietMs = 60'000;
 inline constexpr std::uint64_t kMeekQuietMs = 90'000;

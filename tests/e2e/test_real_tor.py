@@ -758,7 +758,7 @@ class BlockedNetwork(RealTorCase):
     switching the running client from way to way on its own."""
 
     BUDGET = 480
-    # Direct is left within a minute of the first relay's bound, the bridge
+    # Direct is left at the first relay's bound (40 s) at the latest, the bridge
     # ways at once on their transports' word; the measured whole is asked of
     # the program within 90 s.
     BLOCKED_START_S = 90
@@ -856,9 +856,9 @@ class BlockedNetwork(RealTorCase):
     def test_with_the_bridge_down_every_way_fails_and_everything_is_put_back(self):
         folder = self.prepare_bundle_folder(obfs4_line=network.obfs4_bridge_line().replace(
             f":{OBFS4_PORT} ", f":{UNANSWERED_PORT} "))
-        # Every way to its end, at the latest at its bound: a minute for direct
-        # to reach a relay, 90 s for snowflake and meek, 60 s for obfs4.
-        app, tips, _, took = self.start_and_time(folder, 60 + 90 + 60 + 90 + 30)
+        # Every way to its end, at the latest at its bound: 40 s for direct to
+        # reach a relay, 90 s for snowflake and meek, 60 s for obfs4.
+        app, tips, _, took = self.start_and_time(folder, 40 + 90 + 60 + 90 + 30)
         box = self.error_box(app, timeout=5)
         print(f"\nbridge down: launch -> box {took:.1f}s; ways in the tip: {self.way_tips(tips)}", file=sys.stderr)
         self.assertEqual(box["lines"][:2], [NOT_STARTED, "直连和 Tor 自带的内置网桥都没能连上 Tor 网络："])
