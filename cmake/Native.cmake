@@ -15,15 +15,6 @@ file(GLOB_RECURSE native_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/nativ
 add_executable(quenvar_tests ${native_tests})
 target_link_libraries(quenvar_tests PRIVATE quenvar_core GTest::gtest_main)
 gtest_discover_tests(quenvar_tests DISCOVERY_TIMEOUT 30)
-# The real Tor client's Windows face (tests/e2e/real_tor): its command line,
-# and what it rewrites on the control port it relays.
-add_executable(tor_face_tests
-  tests/e2e/real_tor/launch_plan_test.cpp tests/e2e/real_tor/launch_plan.cpp
-  tests/e2e/real_tor/transport_plugin_test.cpp tests/e2e/real_tor/transport_plugin.cpp
-  tests/e2e/real_tor/command_rewriter_test.cpp tests/e2e/real_tor/command_rewriter.cpp
-  tests/e2e/real_tor/reply_rewriter_test.cpp tests/e2e/real_tor/reply_rewriter.cpp)
-target_link_libraries(tor_face_tests PRIVATE quenvar_core GTest::gtest_main)
-gtest_discover_tests(tor_face_tests DISCOVERY_TIMEOUT 30)
 # What the end-to-end suites know of the program matches the program.
 add_test(NAME shared.constants_match
   COMMAND ${Python3_EXECUTABLE} -B ${CMAKE_SOURCE_DIR}/tests/shared/constants_match.py)
@@ -114,6 +105,22 @@ endif()
 message(STATUS "release end to end: ${e2e_path}")
 file(WRITE ${CMAKE_BINARY_DIR}/release-e2e.txt "release end to end: ${e2e_path}\n")
 set(QUENVAR_E2E_WORK ${CMAKE_BINARY_DIR}/e2e)
+
+# Tor for Windows and the bundle's transport program, built once a machine
+# from Debian's sources, of the architecture of the clients the suites run:
+# i686 beside the release run by Wine's own 32-bit loader, x86_64 under wine64
+# beside the x86_64 build and beside the emulated release (qemu cannot run
+# Tor's threads), as a 64-bit Tor beside a 32-bit program on a 64-bit Windows.
+if(release_e2e STREQUAL "native")
+  set(tor_windows_arch i686)
+else()
+  set(tor_windows_arch x86_64)
+endif()
+set(QUENVAR_E2E_TOR_WINDOWS ${CMAKE_BINARY_DIR}/tor-windows-${tor_windows_arch})
+add_custom_target(tor_windows ALL
+  COMMAND bash ${CMAKE_SOURCE_DIR}/tools/build-tor-windows.sh ${tor_windows_arch} ${QUENVAR_E2E_TOR_WINDOWS}
+  USES_TERMINAL
+  VERBATIM)
 if(EXISTS ${CMAKE_SOURCE_DIR}/tests/e2e/CMakeLists.txt)
   add_subdirectory(tests/e2e)
 endif()

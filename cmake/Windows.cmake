@@ -50,14 +50,4 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/tests/e2e/probe/probe.cpp)
   foreach(double tor tor_console tor_needs_dll)
     target_link_libraries(${double} PRIVATE ws2_32 shell32 bcrypt)
   endforeach()
-  # The real Linux tor's face, also named tor.exe: in a folder of its own.
-  add_executable(real_tor_face WIN32 tests/e2e/real_tor/face_win.cpp tests/e2e/real_tor/launch_plan.cpp
-                 tests/e2e/real_tor/control_link_win.cpp tests/e2e/real_tor/face_files_win.cpp
-                 tests/e2e/real_tor/transport_plugin.cpp tests/e2e/real_tor/command_rewriter.cpp
-                 tests/e2e/real_tor/reply_rewriter.cpp tests/e2e/real_tor/control_relay_win.cpp
-                 tests/e2e/real_tor/transport_scripts_win.cpp)
-  set_target_properties(real_tor_face PROPERTIES OUTPUT_NAME tor
-                        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/real-tor)
-  target_link_options(real_tor_face PRIVATE -municode ${static_runtime})
-  target_link_libraries(real_tor_face PRIVATE quenvar_core ws2_32 shell32)
 endif()

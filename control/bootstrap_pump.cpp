@@ -1,5 +1,6 @@
 #include "control/bootstrap_pump.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "control/bootstrap_status.h"
@@ -11,6 +12,11 @@ namespace {
 // Tor starts an ended transport again each second: ended this often, it
 // keeps ending.
 constexpr unsigned kTransportEndsMax = 3;
+// Tor launches a transport on its once-a-second tick (1.0 to 1.15 s after
+// the switch, measured). One program serves the bundle's transports, and a
+// switch that changes its set makes Tor end it and start it again only at
+// its next change of options: the same switch, sent again, is that change.
+constexpr std::uint64_t kTransportLaunchMs = 3000;
 
 bool sameProgram(std::string_view named, std::string_view program) {
   if (named.size() < program.size()) return false;
@@ -54,6 +60,7 @@ std::string BootstrapPump::received(std::string_view bytes, std::uint64_t now) {
     if (const std::optional<bool> taken = session_->takeSwitchAnswer(); taken && plan_) {
       if (*taken) {
         plan_->switchTaken();
+        if (plan_->current() != Way::Direct && !launchAskedAgain_) launchDueAt_ = now + kTransportLaunchMs;
       } else {
         WayTried refused;
         refused.end = WayEnd::Refused;
@@ -70,6 +77,8 @@ std::string BootstrapPump::received(std::string_view bytes, std::uint64_t now) {
       // the current way's.
       if (status->problem && plan_ && !plan_->currentWayAt(status->hostAddress)) continue;
       seen(*status, now);
+    } else if (const std::optional<std::string> launched = launchedTransportOf(event)) {
+      if (plan_ && plan_->currentWayCarriedBy(*launched)) launchDueAt_.reset();
     } else {
       send += transportNews(event, now);
     }
@@ -97,7 +106,23 @@ std::string BootstrapPump::followWay(std::uint64_t now) {
   return command ? session_->send(*command) : std::string();
 }
 
+std::optional<std::uint64_t> BootstrapPump::nextDecisionAt() const {
+  const std::optional<std::uint64_t> watched = watch_.nextDecisionAt();
+  if (!launchDueAt_) return watched;
+  return watched ? std::min(*watched, *launchDueAt_) : launchDueAt_;
+}
+
 std::string BootstrapPump::tick(std::uint64_t now) {
+  std::string send;
+  if (launchDueAt_ && now >= *launchDueAt_ && outcome() == Outcome::Waiting) {
+    launchDueAt_.reset();
+    launchAskedAgain_ = true;
+    if (const std::optional<std::string> command = plan_->currentCommand()) send = session_->send(*command);
+  }
+  return send + watchTick(now);
+}
+
+std::string BootstrapPump::watchTick(std::uint64_t now) {
   watch_.tick(now);
   if (!plan_ || !wayBegun_ || watch_.outcome() != BootstrapWatch::Outcome::Stalled) return {};
   WayTried stalled;
@@ -150,6 +175,8 @@ std::string BootstrapPump::wayEnded(WayTried ended, std::uint64_t now) {
     return {};
   }
   transportEnds_ = 0;
+  launchDueAt_.reset();
+  launchAskedAgain_ = false;
   watch_ = BootstrapWatch::following(now, plan_->bounds());
   return session_->send(*next);
 }

@@ -45,7 +45,7 @@ class BootstrapPump {
   std::string tick(std::uint64_t now);
 
   Outcome outcome() const;
-  std::optional<std::uint64_t> nextDecisionAt() const { return watch_.nextDecisionAt(); }
+  std::optional<std::uint64_t> nextDecisionAt() const;
   const BootstrapWatch& watch() const { return watch_; }
   // Where Tor's bootstrap stands, whichever way brought it there: a way just
   // taken has heard nothing yet, and Tor reports no progress below its best.
@@ -61,6 +61,8 @@ class BootstrapPump {
   // command, or nothing when the watch's verdict stands.
   std::string wayEnded(WayTried ended, std::uint64_t now);
   std::string followWay(std::uint64_t now);
+  // The watch's bounds: the next way's command when one has run out.
+  std::string watchTick(std::uint64_t now);
   std::string transportNews(const ControlReply& event, std::uint64_t now);
   void seen(const BootstrapStatus& status, std::uint64_t now);
 
@@ -73,6 +75,10 @@ class BootstrapPump {
   bool wayBegun_ = false;
   // How often the current way's transport has ended so far.
   unsigned transportEnds_ = 0;
+  // When Tor should have said it runs the current way's transport; it is
+  // asked once more after that.
+  std::optional<std::uint64_t> launchDueAt_;
+  bool launchAskedAgain_ = false;
 };
 
 }  // namespace relay

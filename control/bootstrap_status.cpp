@@ -1,5 +1,6 @@
 #include "control/bootstrap_status.h"
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +25,19 @@ std::optional<int> numberOf(const std::string* text, int max) {
   return n;
 }
 
+// Tor for Windows names the socket error after its words, "Connection
+// refused [WSAECONNREFUSED ]": the words alone are what the user reads.
+std::string withoutWindowsErrorName(std::string_view warning) {
+  constexpr std::string_view kNameOpens = " [WSA";
+  constexpr std::string_view kNameCloses = " ]";
+  const std::size_t at = warning.rfind(kNameOpens);
+  if (at == std::string_view::npos || !warning.ends_with(kNameCloses)) return std::string(warning);
+  for (char c : warning.substr(at + kNameOpens.size(), warning.size() - kNameCloses.size() - at - kNameOpens.size())) {
+    if ((c < 'A' || c > 'Z') && (c < '0' || c > '9') && c != '_') return std::string(warning);
+  }
+  return std::string(warning.substr(0, at));
+}
+
 Recommendation recommendationOf(const std::string* text) {
   if (!text) return Recommendation::None;
   if (*text == "warn") return Recommendation::Warn;
@@ -43,7 +57,7 @@ std::optional<BootstrapStatus> readStatus(const std::optional<ClientStatusEvent>
   const std::string* warning = event->value("WARNING");
   const std::string* recommendation = event->value("RECOMMENDATION");
   status.problem = warning || recommendation;
-  if (warning) status.warning = *warning;
+  if (warning) status.warning = withoutWindowsErrorName(*warning);
   if (const std::string* reason = event->value("REASON")) status.reason = *reason;
   status.count = numberOf(event->value("COUNT"), kCountMax).value_or(0);
   status.recommendation = recommendationOf(recommendation);

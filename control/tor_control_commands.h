@@ -11,9 +11,10 @@ inline constexpr std::string_view kLineEnd = "\r\n";
 inline constexpr std::string_view kProtocolInfo = "PROTOCOLINFO 1\r\n";
 // The bootstrap's progress and problems from now on ...
 inline constexpr std::string_view kWatchClientStatus = "SETEVENTS STATUS_CLIENT\r\n";
-// ... and, where the program may change the way in, Tor's log as well: a
-// transport's failures show only there.
-inline constexpr std::string_view kWatchClientStatusAndLog = "SETEVENTS STATUS_CLIENT WARN NOTICE\r\n";
+// ... and, where the program may change the way in, Tor's log as well (a
+// transport's failures show only there) and the transports it launches.
+inline constexpr std::string_view kWatchClientStatusAndLog =
+    "SETEVENTS STATUS_CLIENT WARN NOTICE TRANSPORT_LAUNCHED\r\n";
 // Whether the user's torrc has Tor use bridges of its own.
 inline constexpr std::string_view kAskUseBridges = "GETCONF UseBridges\r\n";
 // Back to the direct way, from bridges the program set.

@@ -13,6 +13,7 @@ constexpr std::string_view kEndedWith = " terminated with status code ";
 constexpr std::string_view kFailedAtLaunch = "' failed at launch";
 constexpr std::string_view kUnableToConnect = "Proxy Client: unable to connect";
 constexpr std::string_view kBrokerFailure = "\": broker failure";
+constexpr std::string_view kClientLaunched = "TRANSPORT_LAUNCHED client ";
 
 // The text between `open` and the first `close` after it.
 std::string between(std::string_view text, std::string_view open, char close) {
@@ -67,6 +68,15 @@ std::optional<TransportNews> transportNewsOf(const ControlReply& event) {
     return TransportNews{TransportNews::Kind::BrokerUnreachable, between(text, kManagedProxy, '"'), 0};
   }
   return std::nullopt;
+}
+
+std::optional<std::string> launchedTransportOf(const ControlReply& event) {
+  if (event.status != kEventStatus || event.lines.empty()) return std::nullopt;
+  std::string_view text = event.lines.front().text;
+  if (!takePrefix(text, kClientLaunched)) return std::nullopt;
+  const std::string_view name = text.substr(0, text.find(' '));
+  if (name.empty()) return std::nullopt;
+  return std::string(name);
 }
 
 }  // namespace relay

@@ -23,4 +23,8 @@ struct TransportNews {
 // From a WARN or NOTICE log event; none for any other event.
 std::optional<TransportNews> transportNewsOf(const ControlReply& event);
 
+// "650 TRANSPORT_LAUNCHED client <transport> <address> <port>": the client
+// transport Tor has running; none for any other event.
+std::optional<std::string> launchedTransportOf(const ControlReply& event);
+
 }  // namespace relay

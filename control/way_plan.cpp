@@ -71,6 +71,15 @@ std::wstring WayPlan::currentProgramPath() const {
   return name.empty() ? std::wstring() : offer_.folder + std::wstring(name.begin(), name.end());
 }
 
+bool WayPlan::currentWayCarriedBy(std::string_view transport) const {
+  const BridgeWay* way = bridgeWay(current());
+  if (!way) return false;
+  for (const std::string& bridge : way->bridges) {
+    if (std::string_view(bridge).substr(0, bridge.find(' ')) == transport) return true;
+  }
+  return false;
+}
+
 bool WayPlan::currentWayAt(std::string_view hostAddress) const {
   const BridgeWay* way = bridgeWay(current());
   if (!way || hostAddress.empty()) return true;

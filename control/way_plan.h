@@ -66,6 +66,8 @@ class WayPlan {
   // The current way's transport program as Tor names it (its file name).
   std::string currentProgram() const;
   std::wstring currentProgramPath() const;
+  // The current way's bridges are carried by this transport ("obfs4").
+  bool currentWayCarriedBy(std::string_view transport) const;
   // A problem Tor reports with this address is the current way's: on a
   // bridge way, one of its bridges (or none named); direct, any.
   bool currentWayAt(std::string_view hostAddress) const;

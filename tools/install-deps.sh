@@ -13,11 +13,20 @@ pkgs=(
   # The real Tor client in the end-to-end tests, only ever run in a network
   # namespace that holds nothing but loopback (tests/e2e/tor_network.py).
   tor iproute2 util-linux
-  # The private network's bridge and the transports behind the face's
-  # lyrebird.exe; nftables blocks the network's relays from the client alone.
-  obfs4proxy snowflake-client nftables
-  # Its wall clock moved for one test (tests/e2e/real_tor/clock_shift.c).
-  gcc
+  # The private network's obfs4 bridge; nftables blocks the network's relays
+  # from the client alone.
+  obfs4proxy nftables
+  # The client's wall clock moved for one test (tests/e2e/clock_shift.c),
+  # preloaded into 32-bit Wine where the client is i686.
+  gcc gcc-multilib
+  # Tor for Windows and the bundle's transport program, built from Debian's
+  # sources (tools/build-tor-windows.sh): the sources, and OpenSSL's and
+  # libevent's build tools; Go with the transports' libraries, whose
+  # packages carry their sources.
+  dpkg-dev perl autoconf automake libtool
+  golang-go obfs4proxy golang-snowflake-dev golang-goptlib-dev golang-golang-x-net-dev
+  golang-golang-x-crypto-dev golang-golang-x-sys-dev golang-filippo-edwards25519-dev golang-siphash-dev
+  golang-gitlab-yawning-edwards25519-extra-dev
 )
 # The 32-bit loader runs the release build itself where the kernel runs 32-bit
 # code; where it does not, qemu-user emulates every 32-bit program in a private
@@ -29,7 +38,9 @@ missing=()
 for p in "${pkgs[@]}" "${pkgs32[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# Source packages come from the same mirrors and suites as the binary ones.
+have_sources() { apt-cache showsrc tor 2>/dev/null | grep -c '^Package: tor$' >/dev/null; }
+[ ${#missing[@]} -eq 0 ] && have_sources && exit 0
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "missing packages: ${missing[*]}; run as root to install them" >&2
@@ -39,6 +50,21 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
   dpkg --add-architecture i386
 fi
 export DEBIAN_FRONTEND=noninteractive
+if ! have_sources; then
+  sources=/etc/apt/sources.list.d/quenvar-deb-src.sources
+  rm -f "$sources"
+  {
+    for f in /etc/apt/sources.list.d/*.sources; do
+      [ -e "$f" ] && sed -n '/^Types:.*\bdeb\b/,/^$/p' "$f" | sed 's/^Types:.*/Types: deb-src/'
+      echo
+    done
+    if [ -e /etc/apt/sources.list ]; then
+      sed -n 's/^deb \(\[[^]]*\] \)\?\(\S\+\) \(\S\+\) \(.*\)$/Types: deb-src\nURIs: \2\nSuites: \3\nComponents: \4\n/p' \
+        /etc/apt/sources.list
+    fi
+  } >"$sources.tmp"
+  mv "$sources.tmp" "$sources"
+fi
 apt-get update -q
 # Debian's tor package would start a system-wide client on the real Tor
 # network at once: no service starts while installing.

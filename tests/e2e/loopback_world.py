@@ -20,8 +20,8 @@ def exec_loopback_only(args):
 
 def run_loopback_only_inside(args):
     """As the namespace's first process: brings loopback up, checks that it is
-    alone, runs "python3 ARGS" and reaps every orphan (a Linux tor whose face
-    was ended, Wine's server) until that ends; returns its exit code."""
+    alone, runs "python3 ARGS" and reaps every orphan (a tor of the network,
+    Wine's server) until that ends; returns its exit code."""
     subprocess.run(["ip", "link", "set", "lo", "up"], stdin=subprocess.DEVNULL, check=True,
                    timeout=10)
     require_loopback_only()

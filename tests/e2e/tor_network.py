@@ -11,7 +11,8 @@ relays for every other process (the client under test) while the network
 still talks: block_direct_way() and unblock_direct_way(). The bridge lines
 a blocked client can use, and the Windows bundle's transports folder that
 names them, come from obfs4_bridge_line(), snowflake_bridge_line(),
-meek_bridge_line() and write_bundle()."""
+meek_bridge_line() and bundle_config(). Refusals come as on Windows,
+after connect() returned: refuse_late()."""
 
 import contextlib
 import http.server
@@ -51,12 +52,11 @@ OBFS4_BRIDGE_TIMEOUT = 60
 UNANSWERED_PORT = 5999
 # Some relay's identity, for bridge lines that never reach one.
 UNREACHED_FINGERPRINT = "0123456789ABCDEF0123456789ABCDEF01234567"
-# A test's lyrebird.exe holding this keeps ending at once with status 2, as
-# lyrebird does on Windows 7 (the face's script looks for it at each start:
-# real_tor/transport_plugin.h).
-LYREBIRD_KEEPS_ENDING = "quenvar-test-lyrebird: keep ending"
 # Ports nothing in the namespace listens on: authorities that refuse every connection.
 CLOSED_OR_PORT_BASE, CLOSED_DIR_PORT_BASE = 6000, 8000
+CLOSED_PORTS = (f"{CLOSED_OR_PORT_BASE}-{CLOSED_OR_PORT_BASE + AUTHORITIES}, "
+                f"{CLOSED_DIR_PORT_BASE}-{CLOSED_DIR_PORT_BASE + AUTHORITIES}")
+CLOSED_PORTS_TABLE = "torlab_closed"
 # Votes every 20 s. The authorities must start in the first seconds of an
 # interval, else the first consensus misses relays and it takes twice as
 # long: the schedule is shifted to begin as they start.
@@ -313,6 +313,7 @@ class TorNetwork:
         shutil.rmtree(self.root, ignore_errors=True)
         os.makedirs(self.root)
         self.web = WebServer()
+        refuse_late(CLOSED_PORTS_TABLE, CLOSED_PORTS)
         self.dir_authorities = [self._authority_line(n) for n in range(AUTHORITIES)]
         # Intervals start at whole seconds that are multiples of the interval
         # plus this offset: one starts now.
@@ -400,26 +401,18 @@ class TorNetwork:
         """A meek_lite bridge line whose server nothing answers."""
         return f"meek_lite 127.0.0.1:2 {UNREACHED_FINGERPRINT} url=http://127.0.0.1:{UNANSWERED_PORT}/"
 
-    def write_bundle(self, tor_folder, lyrebird="present"):
-        """The transports of Tor's Windows bundle in tor_folder (the folder of
-        tor.exe): pluggable_transports\\lyrebird.exe and a pt_config.json of
-        the bundle's shape whose bridges are this network's. lyrebird is
-        "present" (a file the face runs as Debian's transports), "keeps
-        ending" (one that ends at once with status 2 at each start) or
-        "missing". Returns the path of lyrebird.exe."""
-        folder = os.path.join(tor_folder, "pluggable_transports")
-        os.makedirs(folder, exist_ok=True)
-        lyrebird_exe = os.path.join(folder, "lyrebird.exe")
-        if lyrebird != "missing":
-            with open(lyrebird_exe, "w") as f:
-                f.write("MZ: a test's stand-in for lyrebird.exe\n"
-                        + (LYREBIRD_KEEPS_ENDING + "\n" if lyrebird == "keeps ending" else ""))
-        plugin = "ClientTransportPlugin {} exec ${{pt_path}}lyrebird.exe"
-        config = {
+    def bundle_config(self):
+        """pt_config.json of Tor's Windows bundle, in its shape (the lyrebird
+        and snowflake plugin lines naming one program, the conjure line whose
+        program no bridge here needs), whose bridges are this network's."""
+        plugin = "ClientTransportPlugin {} exec ${{pt_path}}{}.exe"
+        return {
             "recommendedDefault": "obfs4",
             "pluggableTransports": {
-                "lyrebird": plugin.format("meek_lite,obfs2,obfs3,obfs4,scramblesuit,webtunnel"),
-                "snowflake": plugin.format("snowflake"),
+                "lyrebird": plugin.format("meek_lite,obfs2,obfs3,obfs4,scramblesuit,webtunnel", "lyrebird"),
+                "snowflake": plugin.format("snowflake", "lyrebird"),
+                "conjure": plugin.format("conjure", "conjure-client")
+                + f" -registerURL http://127.0.0.1:{UNANSWERED_PORT}/api",
             },
             "bridges": {
                 "meek": [self.meek_bridge_line()],
@@ -427,25 +420,16 @@ class TorNetwork:
                 "snowflake": [self.snowflake_bridge_line()],
             },
         }
-        with open(os.path.join(folder, "pt_config.json"), "w") as f:
-            json.dump(config, f, indent=2)
-        return lyrebird_exe
 
     def block_direct_way(self):
         """Every connection to the relays' ports from a process that is not
-        one of the network's own tors is refused at once (a TCP reset), as by
-        a censor's firewall; the bridge's ports stay open."""
+        one of the network's own tors is refused (refuse_late), as by a
+        censor's firewall; the bridge's ports stay open."""
         if not self.user:
             raise HarnessError(f"the direct way can be blocked only where the network's tors run as "
                                f"{TOR_USER} (this user namespace maps root alone)")
         self.unblock_direct_way()
-        for rule in (["add", "table", "inet", FIREWALL_TABLE],
-                     ["add", "chain", "inet", FIREWALL_TABLE, "output",
-                      "{ type filter hook output priority 0; }"],
-                     ["add", "rule", "inet", FIREWALL_TABLE, "output", "tcp", "dport",
-                      f"{{ {RELAY_PORTS} }}", "meta", "skuid", "!=", TOR_USER, "reject", "with", "tcp",
-                      "reset"]):
-            _run([NFT] + rule)
+        refuse_late(FIREWALL_TABLE, RELAY_PORTS, ["meta", "skuid", "!=", TOR_USER])
 
     def unblock_direct_way(self):
         with contextlib.suppress(HarnessError):
@@ -511,6 +495,26 @@ class TorNetwork:
             self._end(proc)
         if self.web:
             self.web.close()
+
+
+def refuse_late(table, ports, who=()):
+    """Connections to ports (from processes who matches) refused as Windows
+    refuses them: some time after connect() returned, once a SYN was
+    answered with a reset. On loopback the kernel's reset arrives while
+    Wine's connect() still runs, and Tor for Windows then says nothing of the
+    refusal (it stays at 0 %, "starting"). So each connection's first SYN is
+    dropped here, and its retry a second later is reset."""
+    match = ["tcp", "dport", f"{{ {ports} }}", *who]
+    for rule in (["add", "table", "inet", table],
+                 ["add", "set", "inet", table, "tried",
+                  "{ type inet_service . inet_service; flags dynamic,timeout; timeout 1m; }"],
+                 ["add", "chain", "inet", table, "output", "{ type filter hook output priority 0; }"],
+                 ["add", "rule", "inet", table, "output", *match, "tcp", "flags", "syn",
+                  "tcp", "sport", ".", "tcp", "dport", "@tried", "reject", "with", "tcp", "reset"],
+                 ["add", "rule", "inet", table, "output", *match, "tcp", "flags", "syn",
+                  "add", "@tried", "{", "tcp", "sport", ".", "tcp", "dport", "}", "drop"],
+                 ["add", "rule", "inet", table, "output", *match, "reject", "with", "tcp", "reset"]):
+        _run([NFT] + rule)
 
 
 def free_loopback_port():

@@ -75,6 +75,29 @@ TEST(BootstrapStatus, AProblemCarriesTorsWarningReasonCountAndAdvice) {
   EXPECT_EQ(warn->tag, "handshake");
 }
 
+TEST(BootstrapStatus, TorForWindowsSocketErrorNamesAreLeftOutOfItsWarning) {
+  const struct {
+    const char* warning;
+    const char* read;
+  } cases[] = {
+      {"Connection refused [WSAECONNREFUSED ]", "Connection refused"},
+      {"Connection timed out [WSAETIMEDOUT ]", "Connection timed out"},
+      {"Connection refused", "Connection refused"},
+      {"unexpected eof while reading", "unexpected eof while reading"},
+      // Only a Windows error's name in Tor's form goes.
+      {"see [WSAE lower ]", "see [WSAE lower ]"},
+      {"Refused [WSAECONNREFUSED]", "Refused [WSAECONNREFUSED]"},
+      {" [WSAENETDOWN ]", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.warning);
+    const auto status = ofEvent(std::string("650 STATUS_CLIENT WARN BOOTSTRAP PROGRESS=5 TAG=conn WARNING=\"") +
+                                c.warning + "\" REASON=CONNECTREFUSED COUNT=1 RECOMMENDATION=ignore");
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->warning, c.read);
+  }
+}
+
 TEST(BootstrapStatus, OtherEventsAndUnreadableOnesAreNoStatus) {
   const char* cases[] = {
       "650 STATUS_CLIENT NOTICE CIRCUIT_ESTABLISHED",

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -65,14 +66,21 @@ relay::BundleOffer offer(std::vector<bool> found) {
   return offer;
 }
 
+// The transport a switch's bridges need, as its first bridge shows; none
+// for the way back to direct.
+std::optional<std::string> transportOf(const std::string& command) {
+  const std::size_t bridge = command.find(" Bridge=\"");
+  if (command.rfind("SETCONF UseBridges=1", 0) != 0 || bridge == std::string::npos) return std::nullopt;
+  return command.substr(bridge + 9, command.find(' ', bridge + 9) - bridge - 9);
+}
+
 // The way each command sent switches to, as its bridges show.
 std::optional<std::string> switchOf(const std::string& command) {
   if (command.rfind("SETCONF UseBridges=0", 0) == 0) return "direct";
   if (command.rfind("SETCONF UseBridges=1", 0) != 0) return std::nullopt;
-  const std::size_t bridge = command.find(" Bridge=\"");
-  if (bridge == std::string::npos) return "?";
-  const std::string transport = command.substr(bridge + 9, command.find(' ', bridge + 9) - bridge - 9);
-  return transport == "meek_lite" ? "meek" : transport;
+  const std::optional<std::string> transport = transportOf(command);
+  if (!transport) return "?";
+  return *transport == "meek_lite" ? "meek" : *transport;
 }
 
 struct Moment {
@@ -91,6 +99,9 @@ struct Journey {
   std::vector<std::pair<Way, WayEnd>> ends;
   std::string bridgesAnswer = kNoBridges;
   bool refuseFirstSwitch = false;
+  // Tor launches the transport each switch to bridges needs, but after
+  // these (counted from 1): it left the shared program stopped.
+  std::vector<int> unlaunched = {};
 };
 
 struct Travelled {
@@ -110,6 +121,7 @@ Travelled travel(const Journey& journey) {
   pump.channelFound(kCookie, kClientNonce, hmac);
   Travelled out{};
   bool refuse = journey.refuseFirstSwitch;
+  int bridgeSwitches = 0;
   pump.connected();
   std::function<void(std::string, std::uint64_t)> take = [&](std::string sent, std::uint64_t now) {
     // Each switch gets its answer before time goes on.
@@ -117,8 +129,15 @@ Travelled travel(const Journey& journey) {
       const std::string command = sent.substr(at, sent.find("\r\n", at) - at);
       out.switches.push_back(*switchOf(command));
       out.pluginsGiven.push_back(command.find("ClientTransportPlugin=") != std::string::npos);
-      const std::string answer = std::exchange(refuse, false) ? "552 Unrecognized option\r\n" : kOk;
-      take(pump.received(answer, now), now);
+      const bool refused = std::exchange(refuse, false);
+      const std::optional<std::string> transport = transportOf(command);
+      const int switchNumber = transport ? ++bridgeSwitches : 0;
+      if (!refused && transport &&
+          std::find(journey.unlaunched.begin(), journey.unlaunched.end(), switchNumber) == journey.unlaunched.end()) {
+        take(pump.received(kOk + "650 TRANSPORT_LAUNCHED client " + *transport + " 127.0.0.1 4000\r\n", now), now);
+      } else {
+        take(pump.received(refused ? "552 Unrecognized option\r\n" : kOk, now), now);
+      }
     }
     if (const relay::WayPlan* plan = pump.plan()) {
       const std::wstring tip = bootstrapTip(pump.latest(), plan);
@@ -200,6 +219,43 @@ TEST(WayPlan, AJourneyGoesFromWayToWayUntilOneReachesTheNetwork) {
   }
 }
 
+TEST(WayPlan, ASwitchWhoseTransportTorLeftStoppedIsSentOnceMore) {
+  const std::vector<bool> all = {true, true, true};
+  const std::string snowflakeLaunched = "650 TRANSPORT_LAUNCHED client snowflake 127.0.0.1 4001\r\n";
+  const std::vector<Moment> toObfs4 = {{1000, progress(5, "conn")}, {40'000, ""}, {41'000, kBrokerFailure}};
+  const auto then = [&](std::vector<Moment> more) {
+    std::vector<Moment> moments = toObfs4;
+    moments.insert(moments.end(), more.begin(), more.end());
+    return moments;
+  };
+  const Journey journeys[] = {
+      {"the switch from snowflake to obfs4 leaves the one program stopped: sent again, obfs4 runs", std::nullopt,
+       all, then({{43'900, ""}, {44'000, ""}, {46'000, progress(100, "done")}}), Outcome::Done, Way::Obfs4,
+       {"snowflake", "obfs4", "obfs4"}, {{Way::Direct, WayEnd::Stalled}, {Way::Snowflake, WayEnd::BrokerUnreachable}},
+       kNoBridges, false, {2}},
+      {"a launch of another way's transport is not this way's", std::nullopt, all,
+       then({{42'000, snowflakeLaunched}, {44'000, ""}, {46'000, progress(100, "done")}}), Outcome::Done, Way::Obfs4,
+       {"snowflake", "obfs4", "obfs4"}, {{Way::Direct, WayEnd::Stalled}, {Way::Snowflake, WayEnd::BrokerUnreachable}},
+       kNoBridges, false, {2}},
+      {"launched in time: nothing is sent again", std::nullopt, all,
+       then({{44'000, ""}, {50'000, ""}, {52'000, progress(100, "done")}}), Outcome::Done, Way::Obfs4,
+       {"snowflake", "obfs4"}, {{Way::Direct, WayEnd::Stalled}, {Way::Snowflake, WayEnd::BrokerUnreachable}}},
+      {"never launched: asked for once more, then the way's bound decides", std::nullopt, all,
+       then({{44'000, ""}, {50'000, ""}, {80'000, ""}, {101'000, ""}}), Outcome::Waiting, std::nullopt,
+       {"snowflake", "obfs4", "obfs4", "meek"},
+       {{Way::Direct, WayEnd::Stalled}, {Way::Snowflake, WayEnd::BrokerUnreachable}, {Way::Obfs4, WayEnd::Stalled}},
+       kNoBridges, false, {2, 3}},
+  };
+  for (const Journey& journey : journeys) {
+    SCOPED_TRACE(journey.what);
+    const Travelled travelled = travel(journey);
+    EXPECT_EQ(travelled.outcome, journey.outcome);
+    EXPECT_EQ(travelled.wayIn, journey.wayIn);
+    EXPECT_EQ(travelled.switches, journey.switches);
+    EXPECT_EQ(travelled.ends, journey.ends);
+  }
+}
+
 TEST(WayPlan, ThePluginsGoWithTheFirstSwitchTorTakesAndNeverAgain) {
   const std::vector<bool> all = {true, true, true};
   const Journey refusedFirst{"", std::nullopt, all, {{60'000, ""}, {61'000, kBridgeUnreachable}}, Outcome::Waiting,
@@ -238,7 +294,7 @@ TEST(WayPlan, TheSwitchIsOneCommandWithEveryPluginAndTheWaysBridgesQuoted) {
   EXPECT_EQ(sent,
             "AUTHCHALLENGE SAFECOOKIE 404142434445464748494A4B4C4D4E4F505152535455565758595A5B5C5D5E5F\r\n"
             "AUTHENTICATE A92EA96C55FE3FE1A2ABA93FDC6365E8FCFFC7B581869117D344B8B049146E89\r\n"
-            "GETINFO net/listeners/socks\r\nGETCONF UseBridges\r\nSETEVENTS STATUS_CLIENT WARN NOTICE\r\n"
+            "GETINFO net/listeners/socks\r\nGETCONF UseBridges\r\nSETEVENTS STATUS_CLIENT WARN NOTICE TRANSPORT_LAUNCHED\r\n"
             "GETINFO status/bootstrap-phase\r\n"
             "SETCONF UseBridges=1 ClientTransportPlugin=\"snowflake exec pluggable_transports\\\\lyrebird.exe\" "
             "ClientTransportPlugin=\"meek_lite,obfs4 exec pluggable_transports\\\\lyrebird.exe\" "

@@ -1,0 +1,3 @@
+module lyrebird
+
+go 1.19
