@@ -156,6 +156,15 @@ Travelled travel(const Journey& journey) {
   return out;
 }
 
+void expectTravelled(const Journey& journey) {
+  SCOPED_TRACE(journey.what);
+  const Travelled travelled = travel(journey);
+  EXPECT_EQ(travelled.outcome, journey.outcome);
+  EXPECT_EQ(travelled.wayIn, journey.wayIn);
+  EXPECT_EQ(travelled.switches, journey.switches);
+  EXPECT_EQ(travelled.ends, journey.ends);
+}
+
 TEST(WayPlan, AJourneyGoesFromWayToWayUntilOneReachesTheNetwork) {
   const std::vector<bool> all = {true, true, true};
   const Journey journeys[] = {
@@ -209,14 +218,7 @@ TEST(WayPlan, AJourneyGoesFromWayToWayUntilOneReachesTheNetwork) {
        {{1000, progress(5, "conn")}, {60'000, ""}, {239'000, ""}, {241'000, ""}},
        Outcome::Stalled, std::nullopt, {}, {}, kOwnBridges},
   };
-  for (const Journey& journey : journeys) {
-    SCOPED_TRACE(journey.what);
-    const Travelled travelled = travel(journey);
-    EXPECT_EQ(travelled.outcome, journey.outcome);
-    EXPECT_EQ(travelled.wayIn, journey.wayIn);
-    EXPECT_EQ(travelled.switches, journey.switches);
-    EXPECT_EQ(travelled.ends, journey.ends);
-  }
+  for (const Journey& journey : journeys) expectTravelled(journey);
 }
 
 TEST(WayPlan, ASwitchWhoseTransportTorLeftStoppedIsSentOnceMore) {
@@ -246,14 +248,7 @@ TEST(WayPlan, ASwitchWhoseTransportTorLeftStoppedIsSentOnceMore) {
        {{Way::Direct, WayEnd::Stalled}, {Way::Snowflake, WayEnd::BrokerUnreachable}, {Way::Obfs4, WayEnd::Stalled}},
        kNoBridges, false, {2, 3}},
   };
-  for (const Journey& journey : journeys) {
-    SCOPED_TRACE(journey.what);
-    const Travelled travelled = travel(journey);
-    EXPECT_EQ(travelled.outcome, journey.outcome);
-    EXPECT_EQ(travelled.wayIn, journey.wayIn);
-    EXPECT_EQ(travelled.switches, journey.switches);
-    EXPECT_EQ(travelled.ends, journey.ends);
-  }
+  for (const Journey& journey : journeys) expectTravelled(journey);
 }
 
 TEST(WayPlan, ThePluginsGoWithTheFirstSwitchTorTakesAndNeverAgain) {

@@ -95,18 +95,7 @@ func serveObfs4Family(name, stateDir string) bool {
 		pt.CmethodError(name, err.Error())
 		return false
 	}
-	go func() {
-		for {
-			conn, err := ln.Accept()
-			if err != nil {
-				if e, ok := err.(net.Error); ok && e.Temporary() {
-					continue
-				}
-				return
-			}
-			go relayObfs4Family(f, conn)
-		}
-	}()
+	go acceptEach(ln.Accept, func(conn net.Conn) { relayObfs4Family(f, conn) })
 	pt.Cmethod(name, socks5.Version(), ln.Addr())
 	return true
 }
@@ -147,18 +136,7 @@ func serveSnowflake() bool {
 		pt.CmethodError("snowflake", err.Error())
 		return false
 	}
-	go func() {
-		for {
-			conn, err := ln.AcceptSocks()
-			if err != nil {
-				if e, ok := err.(net.Error); ok && e.Temporary() {
-					continue
-				}
-				return
-			}
-			go relaySnowflake(conn)
-		}
-	}()
+	go acceptEach(ln.AcceptSocks, relaySnowflake)
 	pt.Cmethod("snowflake", ln.Version(), ln.Addr())
 	return true
 }
@@ -216,6 +194,20 @@ func relaySnowflake(conn *pt.SocksConn) {
 	}
 	defer remote.Close()
 	copyBothWays(conn, remote)
+}
+
+// Each connection served on its own, until the listener closes.
+func acceptEach[C any](accept func() (C, error), serve func(C)) {
+	for {
+		conn, err := accept()
+		if err != nil {
+			if e, ok := err.(net.Error); ok && e.Temporary() {
+				continue
+			}
+			return
+		}
+		go serve(conn)
+	}
 }
 
 func copyBothWays(a, b io.ReadWriteCloser) {
