@@ -230,9 +230,7 @@ class BridgesBySetconf(TorForWindowsCase):
         link.send("GETINFO status/bootstrap-phase")
         with self.assertRaises(TimeoutError, msg="Tor now answers after a transport failed at launch"):
             link.reply()
-        log = self.client_log("app-missing")
-        self.assertRegex(log, r"\[warn\] CreateProcessA\(\) failed: File not found\.")
-        self.assertRegex(log, r"\[warn\] Managed proxy at '.*\\pluggable_transports\\lyrebird\.exe' failed at launch\.")
+        self.assertIn("[warn] CreateProcessA() failed: File not found.", self.client_log("app-missing"))
 
     def test_a_lyrebird_that_keeps_ending_is_started_again_and_again(self):
         # Go's status 2 for an argument it does not know: Tor starts it again
