@@ -1,13 +1,15 @@
 """The world of the real-Tor suites: a network namespace that holds nothing
 but loopback, with its own process ids, so that no tor started in it can
-reach another machine and none outlives the suite."""
+reach another machine and none outlives the suite; where nothing listens on
+the ports a test names as closed, a connection is refused as Windows
+refuses it (tor_network.refuse_late)."""
 
 import os
 import subprocess
 import sys
 
 from common import HERE
-from tor_network import require_loopback_only
+from tor_network import CLOSED_PORTS, CLOSED_PORTS_TABLE, refuse_late, require_loopback_only
 
 
 def exec_loopback_only(args):
@@ -25,6 +27,8 @@ def run_loopback_only_inside(args):
     subprocess.run(["ip", "link", "set", "lo", "up"], stdin=subprocess.DEVNULL, check=True,
                    timeout=10)
     require_loopback_only()
+    # Here, before any user namespace of the suite's own, where nft may act.
+    refuse_late(CLOSED_PORTS_TABLE, CLOSED_PORTS)
     child = os.fork()
     if child == 0:
         os.execv(sys.executable, [sys.executable, "-B"] + args)

@@ -218,18 +218,16 @@ class BridgesBySetconf(TorForWindowsCase):
                 self.page_through_the_client()
                 self.end_client(client)
 
-    def test_a_missing_lyrebird_is_said_in_tors_log_and_tor_answers_no_more(self):
-        # Windows cannot start it; Tor says so in its log alone, and from then
-        # on answers nothing on its control port (under Wine): the program
-        # never names a transport program that is not there.
+    def test_a_missing_lyrebird_is_no_transport_and_said_in_tors_log(self):
+        # Windows cannot start it: no transport, no progress, and Tor's log
+        # says why. The x86_64 client goes on and says so on its control port
+        # too; the i686 one under Wine answers nothing more: the program never
+        # names a transport program that is not there.
         link, client, tor_folder = self.start_client("app-missing", "missing")
         self.watch_stall(link)
         self.bundle_setconf(link, tor_folder, self.transports_folder(tor_folder))
         seen = events_for(link, self.FAILING_WATCH)
-        self.assertFalse([e for e in seen if LAUNCHED.match(e) or DONE.match(e) or "lyrebird" in e], some(seen))
-        link.send("GETINFO status/bootstrap-phase")
-        with self.assertRaises(TimeoutError, msg="Tor now answers after a transport failed at launch"):
-            link.reply()
+        self.assertFalse([e for e in seen if LAUNCHED.match(e) or DONE.match(e)], some(seen))
         self.assertIn("[warn] CreateProcessA() failed: File not found.", self.client_log("app-missing"))
 
     def test_a_lyrebird_that_keeps_ending_is_started_again_and_again(self):

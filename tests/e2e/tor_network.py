@@ -313,7 +313,6 @@ class TorNetwork:
         shutil.rmtree(self.root, ignore_errors=True)
         os.makedirs(self.root)
         self.web = WebServer()
-        refuse_late(CLOSED_PORTS_TABLE, CLOSED_PORTS)
         self.dir_authorities = [self._authority_line(n) for n in range(AUTHORITIES)]
         # Intervals start at whole seconds that are multiples of the interval
         # plus this offset: one starts now.
