@@ -101,13 +101,15 @@ class RealTorCase(UiCase):
         wait_until(lambda: not {p["pid"] for p in self.clients() + self.transports()} & {pid, *children}, 10,
                    what="the client and its transports to end")
 
+    def page(self, timeout=10):
+        """The network's page through the client's SOCKS port, or None."""
+        with contextlib.suppress(OSError):
+            return socks5_get(self.s.socks_port, WEB_NAME, self.network.web.port, timeout=timeout)
+        return None
+
     def page_through_the_client(self):
         exit_log_at = self.network.exit_log_size()
-
-        def page():
-            with contextlib.suppress(OSError):
-                return socks5_get(self.s.socks_port, WEB_NAME, self.network.web.port)
-        self.assertIn(PAGE_MARK, wait_until(page, 30, interval=0.5, what="a page through the client"))
+        self.assertIn(PAGE_MARK, wait_until(self.page, 30, interval=0.5, what="a page through the client"))
         wait_until(lambda: EXIT_CONNECTED.format(port=self.network.web.port)
                    in self.network.exit_log_since(exit_log_at), 10, what="the exit's stream")
 

@@ -157,12 +157,6 @@ class JourneyCase(RealTorCase):
                                   stderr=log, timeout=BROWSER_TIMEOUT * TIME_SCALE)
         return proc.stdout.decode("utf-8", "replace")
 
-    def page(self):
-        try:
-            return socks5_get(self.s.socks_port, WEB_NAME, self.network.web.port, timeout=5)
-        except OSError:
-            return None
-
 
 class Journey(JourneyCase):
     def test_browse_by_name_through_the_private_network_then_exit(self):

@@ -158,7 +158,7 @@ class ProgramsOptions(TorForWindowsCase):
                 os.makedirs(folder)
                 torrc = os.path.join(folder, "torrc")
                 with open(torrc, "w", newline="\r\n") as f:
-                    f.write("SocksPort 0\n")
+                    f.write("\n".join(["SocksPort 0"] + self.network.client_lines()) + "\n")
                 tor = os.path.join(self.s.log_dir, "tor", "tor.exe")
                 if not os.path.exists(tor):
                     self.place_bundle(os.path.dirname(tor))
