@@ -2,17 +2,43 @@
 the relay double."""
 
 import os
+import random
 import socket
 
 
 SHIPPED_RELAY = "127.0.0.1:9050"
 
 
+# Below them the private Tor network's fixed ports.
+_LOWEST_HANDED_OUT = 10000
+_handed_out = set()
+
+
+def _ephemeral_floor():
+    try:
+        with open("/proc/sys/net/ipv4/ip_local_port_range") as f:
+            return int(f.read().split()[0])
+    except (OSError, ValueError, IndexError):
+        return 32768
+
+
 def free_port():
-    """A port nothing listens on now; Wine's sockets are the host's."""
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+    """A port nothing listens on now, and one no outgoing connection takes
+    before its listener binds it: a port the kernel hands out for bind(0)
+    or connect() can be some socket's own port again by then. Wine's sockets
+    are the host's."""
+    top = _ephemeral_floor()
+    while True:
+        port = random.randrange(_LOWEST_HANDED_OUT, top)
+        if port in _handed_out:
+            continue
+        with socket.socket() as s:
+            try:
+                s.bind(("127.0.0.1", port))
+            except OSError:
+                continue
+        _handed_out.add(port)
+        return port
 
 
 def read_script(path):

@@ -30,6 +30,7 @@ import threading
 import time
 
 from common import TIME_SCALE, HarnessError
+from relay_port import free_port
 
 
 TOR = shutil.which("tor") or "/usr/sbin/tor"
@@ -437,7 +438,7 @@ class TorNetwork:
     def _wait_page_through(self):
         """A throwaway client fetches the page by name: then the exit takes streams."""
         data = self._folder("ready-client")
-        socks = free_loopback_port()
+        socks = free_port()
         torrc = os.path.join(data, "torrc")
         with open(torrc, "w") as f:
             f.write("\n".join([f"DataDirectory {data}", f"SocksPort 127.0.0.1:{socks}",
@@ -514,12 +515,6 @@ def refuse_late(table, ports, who=()):
                   "add", "@tried", "{", "tcp", "sport", ".", "tcp", "dport", "}", "drop"],
                  ["add", "rule", "inet", table, "output", *match, "reject", "with", "tcp", "reset"]):
         _run([NFT] + rule)
-
-
-def free_loopback_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def linux_tors():
