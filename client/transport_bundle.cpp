@@ -153,8 +153,6 @@ std::optional<Plugin> pluginOf(std::string line, std::string_view folderForTor) 
   return plugin;
 }
 
-std::string_view firstWord(std::string_view line) { return line.substr(0, line.find(' ')); }
-
 }  // namespace
 
 std::optional<std::wstring> bundleFolder(std::wstring_view clientPath, std::wstring_view programFolder) {
@@ -217,16 +215,15 @@ std::optional<TransportBundle> readTransportBundle(std::string_view json, std::s
     if (!listAt || tokens.at(*listAt).size <= 0) continue;
     BridgeWay way{static_cast<Way>(w), {}, {}};
     bool whole = true;
-    std::string_view transport;
     for (std::size_t at = *listAt + 1; at < tokens.after(*listAt) && whole; at = tokens.after(at)) {
-      std::optional<std::string> line = tokens.text(at);
-      whole = line && bridgeLine(*line) && way.bridges.size() < kBridgesMax &&
-              (transport.empty() || firstWord(*line) == transport);
-      if (!whole) break;
-      way.bridges.push_back(std::move(*line));
-      transport = firstWord(way.bridges.front());
+      const std::optional<std::string> line = tokens.text(at);
+      std::optional<BridgeLine> bridge = line && bridgeLine(*line) ? readBridgeLine(*line) : std::nullopt;
+      whole = bridge && !bridge->transport.empty() && way.bridges.size() < kBridgesMax &&
+              (way.bridges.empty() || bridge->transport == way.bridges.front().transport);
+      if (whole) way.bridges.push_back(std::move(*bridge));
     }
     if (!whole) continue;
+    const std::string_view transport = way.bridges.front().transport;
     // The bridges of a way go through one transport, and a plugin must carry it.
     for (const Plugin& plugin : plugins) {
       if (way.program.empty() && plugin.carries(transport)) way.program = plugin.program;

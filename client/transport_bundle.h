@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "client/bridge_line.h"
+
 // The ways into the Tor network that Tor's Windows bundle offers beside its
 // client: the pluggable transports and the built-in bridges of each, read
 // from the bundle's pt_config.json, which every bundle release keeps current.
@@ -21,8 +23,8 @@ std::optional<Way> wayOfName(std::string_view name);
 
 struct BridgeWay {
   Way way = Way::Direct;
-  // Tor's Bridge values, each "<transport> <address> ...".
-  std::vector<std::string> bridges;
+  // Tor's Bridge values, each of the way's transport.
+  std::vector<BridgeLine> bridges;
   // The transport's program as the bundle names it ("lyrebird.exe"), in the
   // bundle's pluggable_transports folder.
   std::string program;

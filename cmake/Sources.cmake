@@ -26,6 +26,7 @@ set(QUENVAR_CORE_SOURCES
   skin/zlib_checksums.cpp
   helpers/helper_search.cpp
   helpers/relay_address.cpp
+  client/bridge_line.cpp
   client/client_options.cpp
   client/client_presence.cpp
   client/loader_status.cpp

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "control/bootstrap_watch.h"
 #include "control/control_session.h"
@@ -53,6 +54,9 @@ class BootstrapPump {
   // The ways, while the program may still change the way in (not once the
   // user's torrc is found to set bridges of its own).
   const WayPlan* plan() const { return plan_ ? &*plan_ : nullptr; }
+  // The way Tor was set to when it got through: its torrc's own (direct)
+  // until Tor takes a switch, whatever the plan holds meanwhile.
+  Way wayIn() const { return carrying_; }
   // Kept once the relay is on, for Tor's news of its network.
   ReplyReader& reader() { return reader_; }
 
@@ -61,9 +65,23 @@ class BootstrapPump {
   // command, or nothing when the watch's verdict stands.
   std::string wayEnded(WayTried ended, std::uint64_t now);
   std::string followWay(std::uint64_t now);
+  // What the time calls for: a switch asked for again, the next way's.
+  std::string due(std::uint64_t now);
   // The watch's bounds: the next way's command when one has run out.
   std::string watchTick(std::uint64_t now);
+  std::string reply(const ControlReply& reply, std::uint64_t now);
+  std::string event(const ControlReply& event, std::uint64_t now);
+  std::string switchTo(const std::string& command);
+  std::string switchAnswered(const ControlSession::SwitchAnswer& answer, std::uint64_t now);
+  // What goes out, as the outcome stands: nothing once decided, but the way
+  // back where Tor got through before it took a switch.
+  std::string decided(std::string send);
   std::string transportNews(const ControlReply& event, std::uint64_t now);
+  // A problem Tor reports: the current way's when it names the way's own
+  // bridge, or, direct, no bridge; a bridge way is left once all its
+  // bridges have failed.
+  std::string problem(const BootstrapStatus& status, std::uint64_t now);
+  std::string bridgeFailed(std::size_t bridge, WayEnd end, std::uint64_t now);
   void seen(const BootstrapStatus& status, std::uint64_t now);
 
   BootstrapWatch watch_;
@@ -73,8 +91,25 @@ class BootstrapPump {
   std::optional<WayPlan> plan_;
   BootstrapStatus latest_;
   bool wayBegun_ = false;
-  // How often the current way's transport has ended so far.
+  Way carrying_ = Way::Direct;
+  // Every switch sent, its tag its place here: the way, and whether it gave
+  // Tor the transports' plugins.
+  struct SwitchSent {
+    Way way;
+    bool plugins;
+  };
+  std::vector<SwitchSent> switches_;
+  // The switch that had gone out unanswered by the last bytes sent.
+  std::optional<int> sentSwitch_;
+  bool wayBackSent_ = false;
+  // What the current way did: how far it brought Tor, its last problem.
+  std::optional<BootstrapStatus> wayReached_;
+  std::optional<BootstrapStatus> wayProblem_;
+  // How often the current way's transport has ended so far, how often
+  // snowflake's broker failed, and whether it answered it had no proxy.
   unsigned transportEnds_ = 0;
+  unsigned brokerFailures_ = 0;
+  bool noProxies_ = false;
   // When Tor should have said it runs the current way's transport; it is
   // asked once more after that.
   std::optional<std::uint64_t> launchDueAt_;

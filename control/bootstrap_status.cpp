@@ -62,6 +62,7 @@ std::optional<BootstrapStatus> readStatus(const std::optional<ClientStatusEvent>
   status.count = numberOf(event->value("COUNT"), kCountMax).value_or(0);
   status.recommendation = recommendationOf(recommendation);
   if (const std::string* host = event->value("HOSTADDR")) status.hostAddress = *host;
+  if (const std::string* id = event->value("HOSTID")) status.hostId = *id;
   return status;
 }
 

@@ -25,8 +25,10 @@ struct BootstrapStatus {
   std::string reason;
   int count = 0;
   Recommendation recommendation = Recommendation::None;
-  // The relay or bridge the problem was with, "address:port", when named.
+  // The relay or bridge the problem was with, "address:port" and its hex
+  // identity, when named ("?" when not).
   std::string hostAddress;
+  std::string hostId;
 };
 
 // From a "STATUS_CLIENT <severity> BOOTSTRAP ..." event; none for any other

@@ -56,6 +56,10 @@ BootstrapWatch::Outcome BootstrapWatch::seen(const BootstrapStatus& status, std:
   return tick(now);
 }
 
+void BootstrapWatch::stirred(std::uint64_t now) {
+  if (ready_ && outcome_ == Outcome::Waiting) progressAt_ = now;
+}
+
 BootstrapWatch::Outcome BootstrapWatch::controlClosed() {
   if (outcome_ != Outcome::Waiting) return outcome_;
   return decide(ready_ || found_ ? Outcome::ControlLost : Outcome::NoControl);
@@ -75,7 +79,8 @@ BootstrapWatch::Outcome BootstrapWatch::tick(std::uint64_t now) {
   }
   const std::uint64_t quiet = since(progressAt_, now);
   const bool warnedLongEnough = warnedAt_ && since(*warnedAt_, now) >= bounds_.warnedMs;
-  const bool noRelay = bounds_.firstRelayMs && connecting(latest_.tag) && since(readyAt_, now) >= *bounds_.firstRelayMs;
+  const bool noRelay = bounds_.firstRelayMs && connecting(latest_.tag) &&
+                       (warnedAt_ || since(readyAt_, now) >= *bounds_.firstRelayMs);
   if (warnedLongEnough || noRelay || quiet >= bounds_.quietMs) {
     stalledForMs_ = quiet;
     return decide(Outcome::Stalled);

@@ -24,7 +24,8 @@ inline constexpr std::uint64_t kQuietStallMs = 240'000;
 
 // How long one way into the network is given. Quiet: no progress at all.
 // Warned: after Tor recommends a warning. FirstRelay: still connecting to a
-// first relay, where other ways can be tried (none: no such bound).
+// first relay, where other ways can be tried (none: no such bound); there,
+// Tor's warning before any relay was reached ends the wait at once.
 struct StallBounds {
   std::uint64_t quietMs = kQuietStallMs;
   std::uint64_t warnedMs = kWarnedStallMs;
@@ -52,6 +53,9 @@ class BootstrapWatch {
   void controlReady(std::uint64_t now);
   // A status, from an event or the bootstrap-phase answer.
   Outcome seen(const BootstrapStatus& status, std::uint64_t now);
+  // The way showed it lives where Tor reports no progress (its transport
+  // launched, a bridge's descriptor came): the quiet wait starts afresh.
+  void stirred(std::uint64_t now);
   Outcome controlClosed();
   // Stalled now, whatever the bounds: every way in has been tried.
   Outcome stall(std::uint64_t now);

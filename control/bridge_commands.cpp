@@ -7,10 +7,10 @@
 
 namespace relay {
 
-std::string useBridgesCommand(const std::vector<std::string>& plugins, const std::vector<std::string>& bridges) {
+std::string useBridgesCommand(const std::vector<std::string>& plugins, const std::vector<BridgeLine>& bridges) {
   std::string command = "SETCONF UseBridges=1";
   for (const std::string& plugin : plugins) command.append(" ClientTransportPlugin=").append(quoted(plugin));
-  for (const std::string& bridge : bridges) command.append(" Bridge=").append(quoted(bridge));
+  for (const BridgeLine& bridge : bridges) command.append(" Bridge=").append(quoted(bridge.text));
   return command.append(commands::kLineEnd);
 }
 

@@ -73,14 +73,16 @@ std::string ControlSession::fail(Failure why) {
   return {};
 }
 
-std::string ControlSession::send(std::string command) {
+std::string ControlSession::send(std::string command, int tag) {
   if (!ready()) return {};
   waiting_ = std::move(command);
+  waitingTag_ = tag;
   return answerOwed_ ? std::string() : sendWaiting();
 }
 
 std::string ControlSession::sendWaiting() {
   if (waiting_.empty()) return {};
+  sentTag_ = waitingTag_;
   return ask(Stage::Switching, std::exchange(waiting_, {}));
 }
 
@@ -125,7 +127,7 @@ std::string ControlSession::replied(const ControlReply& reply, std::optional<Boo
       stage_ = Stage::Following;
       return sendWaiting();
     case Stage::Switching:
-      switchAnswer_ = reply.ok();
+      switchAnswer_ = SwitchAnswer{sentTag_, reply.ok()};
       stage_ = Stage::Following;
       return sendWaiting();
     case Stage::Following:

@@ -64,11 +64,23 @@ class ControlSession {
   // The user's torrc has Tor use bridges of its own.
   bool ownBridges() const { return ownBridges_; }
 
-  // A command that changes the way in, once ready: sent now, or once the
-  // answer owed has come (a later one takes the place of one still waiting).
-  std::string send(std::string command);
-  // Whether Tor took the last such command, once it answered.
-  std::optional<bool> takeSwitchAnswer() { return std::exchange(switchAnswer_, std::nullopt); }
+  // A command that changes the way in, once ready, with the caller's tag:
+  // sent now, or once the answer owed has come (a later one takes the place
+  // of one still waiting, which then is never sent nor answered).
+  std::string send(std::string command, int tag);
+  // Such a command is sent or waits, its answer not yet in.
+  bool switching() const { return stage_ == Stage::Switching || !waiting_.empty(); }
+  // The tag of such a command sent and not yet answered.
+  std::optional<int> switchInFlight() const {
+    return stage_ == Stage::Switching ? std::optional<int>(sentTag_) : std::nullopt;
+  }
+  // Tor's answer to such a command, once it came: the command's tag and
+  // whether Tor took it.
+  struct SwitchAnswer {
+    int tag;
+    bool taken;
+  };
+  std::optional<SwitchAnswer> takeSwitchAnswer() { return std::exchange(switchAnswer_, std::nullopt); }
 
  private:
   std::string fail(Failure why);
@@ -84,7 +96,9 @@ class ControlSession {
   bool followWays_ = false;
   bool ownBridges_ = false;
   std::string waiting_;
-  std::optional<bool> switchAnswer_;
+  int waitingTag_ = 0;
+  int sentTag_ = 0;
+  std::optional<SwitchAnswer> switchAnswer_;
 };
 
 // The answer to "GETINFO net/listeners/socks" names this address (its

@@ -1,6 +1,7 @@
 #include "control/system_tor_control_win.h"
 
 #include <windows.h>
+#include <versionhelpers.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -164,12 +165,13 @@ BootstrapWait SystemTorControl::awaitBootstrap(const RelayAddress& relay, std::o
   if (decidedByTor) result.outcome = waitOutcome(pump.outcome());
   if (const WayPlan* plan = pump.plan()) {
     if (result.outcome == BootstrapWait::Outcome::Done) {
-      result.wayIn = plan->current();
+      result.wayIn = pump.wayIn();
       // Once on, only Tor's news of its network is followed, not its log.
       connection.send(std::string(commands::kWatchClientStatus));
-      if (plan->current() != Way::Direct) onTip_ = onTip(plan->current());
+      if (pump.wayIn() != Way::Direct) onTip_ = onTip(pump.wayIn());
     } else if (result.outcome == BootstrapWait::Outcome::Stalled) {
       result.waysTried = plan->tried();
+      result.windowsBefore8 = !IsWindows8OrGreater();
     }
   }
   // Also takes down the relay wait's tip, left up for this wait to follow.

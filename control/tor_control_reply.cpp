@@ -76,9 +76,19 @@ bool ReplyReader::takeDataLine(std::string_view line) {
 }
 
 void ReplyReader::finish() {
-  (current_.status == kEventStatus ? events_ : replies_).push_back(std::move(current_));
+  arrived_.push_back(std::move(current_));
   current_ = {};
   currentSize_ = 0;
+}
+
+std::vector<ControlReply> ReplyReader::take(bool events) {
+  std::vector<ControlReply> taken;
+  std::vector<ControlReply> kept;
+  for (ControlReply& reply : arrived_) {
+    ((reply.status == kEventStatus) == events ? taken : kept).push_back(std::move(reply));
+  }
+  arrived_ = std::move(kept);
+  return taken;
 }
 
 }  // namespace relay

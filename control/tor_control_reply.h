@@ -42,23 +42,25 @@ class ReplyReader {
   bool feed(std::string_view bytes);
   bool broken() const { return broken_; }
 
-  // Complete command replies and events, in the order they arrived, each
-  // handed over once.
-  std::vector<ControlReply> takeReplies() { return std::exchange(replies_, {}); }
-  std::vector<ControlReply> takeEvents() { return std::exchange(events_, {}); }
+  // Complete command replies and events, each handed over once: all of
+  // them in the order they arrived (an event before a reply happened before
+  // Tor took that command), or the replies or the events alone.
+  std::vector<ControlReply> takeAll() { return std::exchange(arrived_, {}); }
+  std::vector<ControlReply> takeReplies() { return take(false); }
+  std::vector<ControlReply> takeEvents() { return take(true); }
 
  private:
   bool takeLine(std::string_view line);
   bool takeDataLine(std::string_view line);
   void finish();
+  std::vector<ControlReply> take(bool events);
 
   std::string partial_;
   ControlReply current_;
   std::size_t currentSize_ = 0;
   bool inData_ = false;
   bool broken_ = false;
-  std::vector<ControlReply> replies_;
-  std::vector<ControlReply> events_;
+  std::vector<ControlReply> arrived_;
 };
 
 }  // namespace relay

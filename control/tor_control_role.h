@@ -39,6 +39,8 @@ struct BootstrapWait {
   // way tried, in order, once Stalled.
   std::optional<Way> wayIn;
   std::vector<WayTried> waysTried;
+  // The system is older than Windows 8, where today's transports cannot run.
+  bool windowsBefore8 = false;
 };
 
 // The client's control channel: the program follows Tor's bootstrap there.

@@ -40,24 +40,38 @@ bool WayPlan::directLeft() const {
 }
 
 std::optional<std::string> WayPlan::currentCommand() const {
-  const BridgeWay* way = bridgeWay(current());
-  if (!way) return std::nullopt;
-  return useBridgesCommand(pluginsGiven_ ? std::vector<std::string>() : offer_.bundle.plugins, way->bridges);
+  if (!bridgeWay(current())) return std::nullopt;
+  return commandFor(current());
 }
 
+std::string WayPlan::commandFor(Way way) const {
+  const BridgeWay* bridges = bridgeWay(way);
+  if (!bridges) return std::string(commands::kUseDirect);
+  return useBridgesCommand(pluginsGiven_ ? std::vector<std::string>() : offer_.bundle.plugins, bridges->bridges);
+}
+
+bool WayPlan::wayStillToTry() const {
+  for (std::size_t next = at_ + 1; next < order_.size(); ++next) {
+    if (programFound(order_[next])) return true;
+  }
+  return false;
+}
+
+// A bridge way's own failures are its bridges' (charged one by one), so
+// Tor's warning, which counts every way's, decides nothing by itself there.
 StallBounds WayPlan::bounds() const {
   switch (current()) {
     case Way::Snowflake:
-      return {kSnowflakeQuietMs, 0, std::nullopt};
+      return {kSnowflakeQuietMs, kSnowflakeQuietMs, std::nullopt};
     case Way::Obfs4:
-      return {kObfs4QuietMs, 0, std::nullopt};
+      return {kObfs4QuietMs, kObfs4QuietMs, std::nullopt};
     case Way::Meek:
-      return {kMeekQuietMs, 0, std::nullopt};
+      return {kMeekQuietMs, kMeekQuietMs, std::nullopt};
     case Way::Direct:
     default:
-      // Only a way still to try makes a first relay's bound worth having.
-      return {kQuietStallMs, kWarnedStallMs,
-              at_ + 1 < order_.size() ? std::optional<std::uint64_t>(kFirstRelayMs) : std::nullopt};
+      // Only a way still to try makes shorter bounds worth having.
+      if (!wayStillToTry()) return {kQuietStallMs, kWarnedStallMs, std::nullopt};
+      return {kDirectQuietMs, kWarnedStallMs, kFirstRelayMs};
   }
 }
 
@@ -74,31 +88,52 @@ std::wstring WayPlan::currentProgramPath() const {
 bool WayPlan::currentWayCarriedBy(std::string_view transport) const {
   const BridgeWay* way = bridgeWay(current());
   if (!way) return false;
-  for (const std::string& bridge : way->bridges) {
-    if (std::string_view(bridge).substr(0, bridge.find(' ')) == transport) return true;
+  for (const BridgeLine& bridge : way->bridges) {
+    if (bridge.transport == transport) return true;
   }
   return false;
 }
 
-bool WayPlan::currentWayAt(std::string_view hostAddress) const {
+std::optional<std::size_t> WayPlan::currentBridgeNamed(std::string_view peer, std::string_view identity) const {
   const BridgeWay* way = bridgeWay(current());
-  if (!way || hostAddress.empty()) return true;
-  for (const std::string& bridge : way->bridges) {
-    // "<transport> <address:port> ...".
-    const std::size_t at = bridge.find(' ') + 1;
-    if (std::string_view(bridge).substr(at, bridge.find(' ', at) - at) == hostAddress) return true;
+  if (!way) return std::nullopt;
+  for (std::size_t i = 0; i < way->bridges.size(); ++i) {
+    if (way->bridges[i].isAt(peer) || way->bridges[i].hasIdentity(identity)) return i;
+  }
+  return std::nullopt;
+}
+
+bool WayPlan::namesAnotherWay(std::string_view peer, std::string_view identity) const {
+  for (const BridgeWay& way : offer_.bundle.ways) {
+    if (way.way == current()) continue;
+    for (const BridgeLine& bridge : way.bridges) {
+      if (bridge.isAt(peer) || bridge.hasIdentity(identity)) return true;
+    }
   }
   return false;
+}
+
+bool WayPlan::bridgeFailed(std::size_t bridge) {
+  const BridgeWay* way = bridgeWay(current());
+  if (!way || bridge >= way->bridges.size()) return false;
+  bridgesFailed_.resize(way->bridges.size());
+  bridgesFailed_[bridge] = true;
+  for (bool failed : bridgesFailed_) {
+    if (!failed) return false;
+  }
+  return true;
 }
 
 std::optional<std::string> WayPlan::leave(WayTried ended) {
+  if (everyWayTried_) return std::nullopt;
+  bridgesFailed_.clear();
   ended.way = current();
   if (ended.program.empty()) ended.program = currentProgramPath();
   tried_.push_back(std::move(ended));
   // A transport whose program is not there is never asked for.
   for (++at_; at_ < order_.size(); ++at_) {
     if (programFound(current())) {
-      return current() == Way::Direct ? std::string(commands::kUseDirect) : currentCommand();
+      return commandFor(current());
     }
     WayTried missing;
     missing.way = current();
@@ -107,6 +142,7 @@ std::optional<std::string> WayPlan::leave(WayTried ended) {
     tried_.push_back(std::move(missing));
   }
   at_ = order_.size() - 1;
+  everyWayTried_ = true;
   return std::nullopt;
 }
 

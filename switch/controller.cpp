@@ -253,7 +253,7 @@ bool Controller::followBootstrap(const std::wstring& client) {
   return undoStart([&](std::wstring_view folder, const SwitchBack& back) {
     switch (wait.outcome) {
       case BootstrapWait::Outcome::Stalled:
-        if (!wait.waysTried.empty()) return reports::everyWayFailed(wait.waysTried, folder, back);
+        if (!wait.waysTried.empty()) return reports::everyWayFailed(wait.waysTried, wait.windowsBefore8, folder, back);
         return reports::bootstrapStalled(wait.watch, folder, back);
       case BootstrapWait::Outcome::ControlLost:
         return reports::controlLost(client, wait.watch.latest(), folder, back);

@@ -254,12 +254,13 @@ std::wstring wayLabel(Way way) {
 }
 
 // Why a way was left, in words of ours or Tor's.
-std::wstring wayEndWords(const WayTried& way) {
+std::wstring wayEndWords(const WayTried& way, bool windowsBefore8) {
+  const std::uint32_t quietSeconds = static_cast<std::uint32_t>(way.quietMs / kMsPerSecond);
   switch (way.end) {
     case WayEnd::Warned: {
-      const BootstrapStatus& problem = way.where;
-      const wchar_t* words = reasonWords(problem);
-      const std::wstring warning = printableText(problem.warning);
+      if (!way.problem) return texts::kWayTorFailed;
+      const wchar_t* words = reasonWords(*way.problem);
+      const std::wstring warning = printableText(way.problem->warning);
       if (!words && warning.empty()) return texts::kWayTorFailed;
       return fill(texts::kWayTorSaid, {words ? std::wstring_view(words) : std::wstring_view(warning)});
     }
@@ -267,22 +268,39 @@ std::wstring wayEndWords(const WayTried& way) {
       return texts::kWayBridgesUnreachable;
     case WayEnd::BrokerUnreachable:
       return texts::kWayBrokerUnreachable;
+    case WayEnd::NoProxies:
+      return fill(texts::kWayNoProxies, {Number(quietSeconds)});
     case WayEnd::TransportMissing:
       return fill(texts::kWayProgramWouldNotStart, {way.program});
     case WayEnd::TransportEnds:
-      if (way.status == 2) return fill(texts::kWayProgramNeedsNewerWindows, {way.program});
+      // Go's programs end with 2 on a crash or a bad flag; on Windows 7
+      // today's Go cannot run at all.
+      if (way.status == 2 && windowsBefore8) return fill(texts::kWayProgramNeedsNewerWindows, {way.program});
       return fill(texts::kWayProgramEnds, {way.program, Number(static_cast<std::uint32_t>(way.status))});
     case WayEnd::Refused:
       return texts::kWayRefused;
     case WayEnd::Stalled:
     default:
-      return fill(texts::kWayStalled, {Number(static_cast<std::uint32_t>(way.quietMs / kMsPerSecond))});
+      return fill(texts::kWayStalled, {Number(quietSeconds)});
   }
+}
+
+// Advice that comes before the private bridges': the machine itself.
+void causeAdvice(Lines& lines, const std::vector<WayTried>& ways) {
+  bool offline = false;
+  bool clockWrong = false;
+  for (const WayTried& way : ways) {
+    if (!way.problem) continue;
+    offline = offline || way.problem->reason == "NOROUTE";
+    clockWrong = clockWrong || stallCause(*way.problem) == StallCause::ClockSkew;
+  }
+  if (clockWrong) lines << texts::kWaysClockWrong << texts::kFixClock;
+  if (offline) lines << texts::kWaysOffline << texts::kCheckConnection;
 }
 
 }  // namespace
 
-std::wstring everyWayFailed(const std::vector<WayTried>& ways, std::wstring_view programFolder,
+std::wstring everyWayFailed(const std::vector<WayTried>& ways, bool windowsBefore8, std::wstring_view programFolder,
                             const SwitchBack& back) {
   Lines lines = startFailed();
   lines << texts::kEveryWayFailed;
@@ -290,11 +308,14 @@ std::wstring everyWayFailed(const std::vector<WayTried>& ways, std::wstring_view
     // A program never found was never asked for: nothing of Tor's to say.
     if (way.end == WayEnd::ProgramMissing) {
       lines.fill(texts::kWayProgramMissing, {wayLabel(way.way), way.program});
-      continue;
+    } else if (way.reached) {
+      lines.fill(texts::kWayStopped, {wayLabel(way.way), percentText(way.reached->progress),
+                                      phaseWords(way.reached->tag), wayEndWords(way, windowsBefore8)});
+    } else {
+      lines.fill(texts::kWayNoFurther, {wayLabel(way.way), wayEndWords(way, windowsBefore8)});
     }
-    lines.fill(texts::kWayStopped,
-               {wayLabel(way.way), percentText(way.where.progress), phaseWords(way.where.tag), wayEndWords(way)});
   }
+  causeAdvice(lines, ways);
   lines << texts::kGetPrivateBridge;
   return afterUndo(lines, programFolder, back);
 }

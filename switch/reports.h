@@ -35,7 +35,7 @@ std::wstring relayNotAnswering(std::wstring_view path, const RelayAddress& relay
 // Tor's bootstrap stopped making progress: where, Tor's reason, what to do.
 std::wstring bootstrapStalled(const BootstrapWatch& watch, std::wstring_view programFolder, const SwitchBack& back);
 // Every way in was tried, direct and the bundle's bridges: each one's end.
-std::wstring everyWayFailed(const std::vector<WayTried>& ways, std::wstring_view programFolder,
+std::wstring everyWayFailed(const std::vector<WayTried>& ways, bool windowsBefore8, std::wstring_view programFolder,
                             const SwitchBack& back);
 // The control connection closed while Tor was still on its way.
 std::wstring controlLost(std::wstring_view path, const BootstrapStatus& latest, std::wstring_view programFolder,

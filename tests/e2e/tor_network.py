@@ -10,8 +10,9 @@ switch users, so that a firewall rule can block the direct way to the
 relays for every other process (the client under test) while the network
 still talks: block_direct_way() and unblock_direct_way(). The bridge lines
 a blocked client can use, and the Windows bundle's transports folder that
-names them, come from obfs4_bridge_line(), snowflake_bridge_line(),
-meek_bridge_line() and bundle_config(). Refusals come as on Windows,
+names them, come from obfs4_bridge_line(), and as the bundle ships its
+lines (several a way, some dead) from obfs4_bridge_lines(),
+snowflake_bridge_lines(), meek_bridge_line() and bundle_config(). Refusals come as on Windows,
 after connect() returned: refuse_late()."""
 
 import contextlib
@@ -53,6 +54,11 @@ OBFS4_BRIDGE_TIMEOUT = 60
 UNANSWERED_PORT = 5999
 # Some relay's identity, for bridge lines that never reach one.
 UNREACHED_FINGERPRINT = "0123456789ABCDEF0123456789ABCDEF01234567"
+# The bundle's dead obfs4 bridges (some always are): ports nothing listens
+# on, one of them on IPv6, each with an identity of its own.
+DEAD_OBFS4_BRIDGES = [("127.0.0.1:5998", "1" * 40), ("[::1]:5997", "2" * 40), ("127.0.0.1:5996", "3" * 40)]
+# The bundle's second snowflake line: another bridge behind the same broker.
+SECOND_SNOWFLAKE_FINGERPRINT = "8838024498816A039FCBBAB14E6F40A0843051FA"
 # Ports nothing in the namespace listens on: authorities that refuse every connection.
 CLOSED_OR_PORT_BASE, CLOSED_DIR_PORT_BASE = 6000, 8000
 CLOSED_PORTS = (f"{CLOSED_OR_PORT_BASE}-{CLOSED_OR_PORT_BASE + AUTHORITIES}, "
@@ -388,13 +394,23 @@ class TorNetwork:
                                    f"see {data}")
             time.sleep(0.2)
 
+    def obfs4_bridge_lines(self):
+        """The bundle's obfs4 lines as it ships them, several a way and some
+        always down: a dead bridge first, the live one, a dead IPv6 one and
+        a dead one last."""
+        live = self.obfs4_bridge_line()
+        keys = live.split(" ", 3)[3]
+        dead = [f"obfs4 {address} {fingerprint} {keys}" for address, fingerprint in DEAD_OBFS4_BRIDGES]
+        return [dead[0], live] + dead[1:]
+
     @staticmethod
-    def snowflake_bridge_line():
-        """A snowflake bridge line whose broker (and STUN server) nothing
-        answers: snowflake-client reports each failed offer."""
+    def snowflake_bridge_lines():
+        """The bundle's two snowflake lines, whose broker (and STUN server)
+        nothing answers: snowflake-client reports each failed offer."""
         unanswered = f"127.0.0.1:{UNANSWERED_PORT}"
-        return (f"snowflake 127.0.0.1:1 {UNREACHED_FINGERPRINT} fingerprint={UNREACHED_FINGERPRINT} "
-                f"url=http://{unanswered}/ ice=stun:{unanswered}")
+        return [(f"snowflake 127.0.0.1:{n} {fingerprint} fingerprint={fingerprint} "
+                 f"url=http://{unanswered}/ ice=stun:{unanswered}")
+                for n, fingerprint in ((1, UNREACHED_FINGERPRINT), (3, SECOND_SNOWFLAKE_FINGERPRINT))]
 
     @staticmethod
     def meek_bridge_line():
@@ -416,8 +432,8 @@ class TorNetwork:
             },
             "bridges": {
                 "meek": [self.meek_bridge_line()],
-                "obfs4": [self.obfs4_bridge_line()],
-                "snowflake": [self.snowflake_bridge_line()],
+                "obfs4": self.obfs4_bridge_lines(),
+                "snowflake": self.snowflake_bridge_lines(),
             },
         }
 

@@ -50,9 +50,10 @@ TEST(TransportBundle, TodaysFileGivesTheWaysInOrderWithTheirPluginsFilledIn) {
                 "snowflake exec C:\\Users\\li\\quenvar\\tor\\pluggable_transports\\lyrebird.exe",
                 "conjure exec C:\\Users\\li\\quenvar\\tor\\pluggable_transports\\conjure-client.exe -registerURL "
                 "https://registration.refraction.network/api"}));
-  EXPECT_EQ(bundle->ways[0].bridges,
-            (std::vector<std::string>{"snowflake 192.0.2.3:80 2B28 fingerprint=2B28 url=https://snowflake-broker.example/ "
-                                      "ice=stun:stun.example:3478"}));
+  ASSERT_EQ(bundle->ways[0].bridges.size(), 1u);
+  EXPECT_EQ(bundle->ways[0].bridges[0].text,
+            "snowflake 192.0.2.3:80 2B28 fingerprint=2B28 url=https://snowflake-broker.example/ "
+            "ice=stun:stun.example:3478");
   EXPECT_EQ(bundle->ways[1].bridges.size(), 2u);
   for (const relay::BridgeWay& way : bundle->ways) EXPECT_EQ(way.program, "lyrebird.exe");
 }

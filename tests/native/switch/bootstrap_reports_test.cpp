@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "switch/reports.h"
 #include "resources/bootstrap_texts.h"
 #include "resources/texts.h"
+#include "resources/way_texts.h"
 
 namespace {
 
@@ -140,6 +142,75 @@ TEST(BootstrapReports, TorsWordsAreShownAsPrintableText) {
   const Lines cut = lines(relay::reports::bootstrapStalled(stalledAfter(longWarning), kFolder, restored()));
   ASSERT_GE(cut.size(), 3u);
   EXPECT_LT(cut[2].size(), 200u);
+}
+
+}  // namespace
+
+namespace {
+
+relay::WayTried wayTried(relay::Way way, relay::WayEnd end, std::optional<BootstrapStatus> reached,
+                         std::optional<BootstrapStatus> problem = std::nullopt) {
+  relay::WayTried tried;
+  tried.way = way;
+  tried.end = end;
+  tried.reached = std::move(reached);
+  tried.problem = std::move(problem);
+  tried.quietMs = 60'000;
+  tried.status = 2;
+  tried.program = L"C:\\q\\tor\\pluggable_transports\\lyrebird.exe";
+  return tried;
+}
+
+TEST(BootstrapReports, EveryWayFailedSaysWhatEachWayItselfDidAndAdvisesByCause) {
+  using relay::Way;
+  using relay::WayEnd;
+  const std::wstring lyrebird = L"C:\\q\\tor\\pluggable_transports\\lyrebird.exe";
+  const struct {
+    const char* what;
+    std::vector<relay::WayTried> ways;
+    bool windowsBefore8;
+    Lines said;  // between the heading and the private bridges' advice
+  } cases[] = {
+      {"each way's own progress; a way with none of its own says so",
+       {wayTried(Way::Direct, WayEnd::Warned, status(14, "handshake"),
+                 problem(14, "handshake", "Connection reset by peer", "CONNECTRESET")),
+        wayTried(Way::Snowflake, WayEnd::NoProxies, std::nullopt),
+        wayTried(Way::Obfs4, WayEnd::BridgeUnreachable, std::nullopt),
+        wayTried(Way::Meek, WayEnd::Stalled, status(25, "requesting_status"))},
+       false,
+       {L"直连：停在了 14%（正在与中继握手），Tor 报告：连接被中途切断。",
+        L"内置网桥 snowflake：没有带来新的进展，snowflake 的中介服务器（broker）有应答，但 60 秒内没有找到可用的 "
+        L"snowflake 代理。",
+        L"内置网桥 obfs4：没有带来新的进展，连不上其中任何一个网桥。",
+        L"内置网桥 meek：停在了 25%（正在下载网络目录），60 秒没有任何进展。"}},
+      {"exit status 2 is blamed on Windows 7 only there",
+       {wayTried(Way::Obfs4, WayEnd::TransportEnds, std::nullopt)}, false,
+       {L"内置网桥 obfs4：没有带来新的进展，传输插件 " + lyrebird + L" 一再退出（退出代码 2）。"}},
+      {"on Windows 7",
+       {wayTried(Way::Obfs4, WayEnd::TransportEnds, std::nullopt)}, true,
+       {L"内置网桥 obfs4：没有带来新的进展，传输插件 " + lyrebird +
+        L" 一再退出（退出代码 2）：它需要更新版本的 Windows，在 Windows 7 上无法运行。"}},
+      {"an offline machine is told first",
+       {wayTried(Way::Direct, WayEnd::Warned, std::nullopt, problem(0, "starting", "No route to host", "NOROUTE")),
+        wayTried(Way::Obfs4, WayEnd::BridgeUnreachable, std::nullopt)},
+       false,
+       {L"直连：没有带来新的进展，Tor 报告：网络不通。", L"内置网桥 obfs4：没有带来新的进展，连不上其中任何一个网桥。",
+        texts::kWaysOffline, texts::kCheckConnection}},
+      {"a wrong clock is told first",
+       {wayTried(Way::Direct, WayEnd::Warned, status(15, "handshake_done"),
+                 problem(15, "handshake_done", "Clock skew", "CLOCK_SKEW"))},
+       false,
+       {L"直连：停在了 15%（已与中继完成握手），Tor 报告：这台电脑的时钟与 Tor 网络相差太多。", texts::kWaysClockWrong,
+        texts::kFixClock}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Lines said = lines(relay::reports::everyWayFailed(c.ways, c.windowsBefore8, kFolder, restored()));
+    ASSERT_EQ(said.size(), c.said.size() + 6) << testing::PrintToString(said);
+    EXPECT_EQ(said[1], texts::kEveryWayFailed);
+    EXPECT_EQ(Lines(said.begin() + 2, said.begin() + 2 + static_cast<std::ptrdiff_t>(c.said.size())), c.said);
+    EXPECT_EQ(said[said.size() - 4], std::wstring(texts::kGetPrivateBridge).substr(0, said[said.size() - 4].size()));
+  }
 }
 
 }  // namespace

@@ -405,7 +405,7 @@ TEST_F(ControllerTest, TheBundlesWaysAreTriedFromTheOneThatWorkedLastAndTheWayIn
   resetHost();
   relay::BundleOffer offer;
   for (relay::Way way : {relay::Way::Snowflake, relay::Way::Obfs4, relay::Way::Meek}) {
-    offer.bundle.ways.push_back({way, {"bridge"}, "lyrebird.exe"});
+    offer.bundle.ways.push_back({way, {*relay::readBridgeLine("obfs4 192.0.2.1:443")}, "lyrebird.exe"});
     offer.programFound.push_back(true);
   }
   host.offer = offer;
@@ -549,9 +549,8 @@ TEST_F(ControllerTest, AFailedStartSaysWhyLeavesTheFlagAtZeroAndUndoesWhatItDid)
          h.bootstrap = relay::BootstrapWait::Outcome::Stalled;
          relay::WayTried direct;
          direct.end = relay::WayEnd::Warned;
-         direct.where.progress = 5;
-         direct.where.tag = "conn";
-         direct.where.reason = "CONNECTREFUSED";
+         direct.reached = relay::BootstrapStatus{5, "conn", {}, false, {}, {}, 0, {}, {}, {}};
+         direct.problem = relay::BootstrapStatus{5, "conn", {}, true, {}, "CONNECTREFUSED", 10, {}, {}, {}};
          relay::WayTried obfs4;
          obfs4.way = relay::Way::Obfs4;
          obfs4.end = relay::WayEnd::ProgramMissing;
