@@ -122,7 +122,7 @@ BootstrapWait SystemTorControl::awaitBootstrap(const RelayAddress& relay, std::o
     }
     const std::uint64_t now = GetTickCount64();
     const std::string afterTick = pump.tick(now);
-    if (!afterTick.empty() && connection.open()) connection.send(afterTick);
+    if (!afterTick.empty() && connection.open() && !connection.send(afterTick)) pump.closed();
     if (!files) {
       pump.noControlPort();
     } else if (!found) {

@@ -50,6 +50,18 @@ std::string WayPlan::commandFor(Way way) const {
   return useBridgesCommand(pluginsGiven_ ? std::vector<std::string>() : offer_.bundle.plugins, bridges->bridges);
 }
 
+std::size_t WayPlan::position() const {
+  std::size_t runnable = 0;
+  for (std::size_t i = 0; i <= at_; ++i) runnable += programFound(order_[i]) ? 1 : 0;
+  return runnable;
+}
+
+std::size_t WayPlan::count() const {
+  std::size_t runnable = 0;
+  for (Way way : order_) runnable += programFound(way) ? 1 : 0;
+  return runnable;
+}
+
 bool WayPlan::wayStillToTry() const {
   for (std::size_t next = at_ + 1; next < order_.size(); ++next) {
     if (programFound(order_[next])) return true;

@@ -60,9 +60,9 @@ class WayPlan {
   WayPlan(BundleOffer offer, std::optional<Way> remembered);
 
   Way current() const { return order_[at_]; }
-  // 1-based, of count().
-  std::size_t position() const { return at_ + 1; }
-  std::size_t count() const { return order_.size(); }
+  // 1-based, of count(): among the ways that can run (their program there).
+  std::size_t position() const;
+  std::size_t count() const;
   bool directLeft() const;
   // What switches the client to the current way, when it is not direct.
   std::optional<std::string> currentCommand() const;

@@ -93,7 +93,9 @@ void Controller::startSteps() {
   // "On" is said only of the setting as it stands now: another copy's stop
   // may have put the user's back meanwhile.
   if (!relayStillSet()) {
-    // The setting is someone else's now: it stays as they left it.
+    // The setting is someone else's now: it stays as they left it. The
+    // channel kept for an "on" goes with the client, and its tip with it.
+    control_.stopWatchingNetwork();
     client_.endLaunchedClient();
     SwitchBack back;
     back.relay = relay_;

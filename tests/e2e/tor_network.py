@@ -57,6 +57,9 @@ UNREACHED_FINGERPRINT = "0123456789ABCDEF0123456789ABCDEF01234567"
 # The bundle's dead obfs4 bridges (some always are): ports nothing listens
 # on, one of them on IPv6, each with an identity of its own.
 DEAD_OBFS4_BRIDGES = [("127.0.0.1:5998", "1" * 40), ("[::1]:5997", "2" * 40), ("127.0.0.1:5996", "3" * 40)]
+# Every bundle bridge has an identity of its own: Tor holds back a second try
+# at an identity that failed, whichever way's line named it.
+MEEK_FINGERPRINT = "4" * 40
 # The bundle's second snowflake line: another bridge behind the same broker.
 SECOND_SNOWFLAKE_FINGERPRINT = "8838024498816A039FCBBAB14E6F40A0843051FA"
 # Ports nothing in the namespace listens on: authorities that refuse every connection.
@@ -415,7 +418,7 @@ class TorNetwork:
     @staticmethod
     def meek_bridge_line():
         """A meek_lite bridge line whose server nothing answers."""
-        return f"meek_lite 127.0.0.1:2 {UNREACHED_FINGERPRINT} url=http://127.0.0.1:{UNANSWERED_PORT}/"
+        return f"meek_lite 127.0.0.1:2 {MEEK_FINGERPRINT} url=http://127.0.0.1:{UNANSWERED_PORT}/"
 
     def bundle_config(self):
         """pt_config.json of Tor's Windows bundle, in its shape (the lyrebird

@@ -467,6 +467,10 @@ TEST(WayPlan, TheTipSaysWhichWayAndHowFar) {
                                 L"Quenvar 1.0：直连被阻断，正在通过内置网桥（snowflake，2/4）连接 5%",
                                 L"Quenvar 1.0：直连被阻断，正在通过内置网桥（snowflake，2/4）连接 35%",
                                 L"Quenvar 1.0：直连被阻断，正在通过内置网桥（obfs4，3/4）连接 35%"}));
+  // A way whose program is missing is not counted among those tried.
+  const Journey withoutSnowflake{"", std::nullopt, {false, true, true}, {{1000, progress(5, "conn")}, {60'000, ""}},
+                                 Outcome::Waiting, std::nullopt, {"obfs4"}, {}};
+  EXPECT_EQ(travel(withoutSnowflake).tips.back(), L"Quenvar 1.0：直连被阻断，正在通过内置网桥（obfs4，2/3）连接 5%");
   EXPECT_EQ(relay::onTip(Way::Obfs4), L"Quenvar 1.0（经内置网桥 obfs4 连接）");
   EXPECT_EQ(relay::onTip(Way::Direct), L"Quenvar 1.0");
 }

@@ -573,7 +573,7 @@ TEST_F(ControllerTest, AFailedStartSaysWhyLeavesTheFlagAtZeroAndUndoesWhatItDid)
        },
        join({launched,
              {"settle", "points at relay?", "announce", "unlock", "wait for relay", "await bootstrap", "lock",
-              "points at relay?", "unlock", "end client"}}),
+              "points at relay?", "unlock", "stop watching network", "end client"}}),
        L"启动期间浏览器的代理设置被改掉了，不再指向 Tor 代理 127.0.0.1:9050"},
       {"the control port fell silent", [](World& h) { h.bootstrap = relay::BootstrapWait::Outcome::ControlSilent; },
        join({launched, bootstrapped, kSwitchBack}), L"Tor 客户端的控制端口在 30 秒内没有应答："},
