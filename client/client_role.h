@@ -41,6 +41,8 @@ class Client {
   // Ends the client that launchClient started, and every process it
   // started, then lets go of them.
   virtual void endLaunchedClient() = 0;
+  // Lets go of the launched client once it has ended or been swept: what it
+  // started that still runs (its transports) ends now.
   virtual void releaseClient() = 0;
   // From now on the launched client's end reaches Controller::clientEnded;
   // releasing or ending the client stops listening.

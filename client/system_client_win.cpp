@@ -72,6 +72,8 @@ void SystemClient::endLaunchedClient() {
 
 void SystemClient::releaseClient() {
   window_.watchObject(nullptr, whenEnded_);
+  // Tor's transports outlive it unless ended with its job.
+  if (job_.valid()) TerminateJobObject(job_.get(), kEndedExitCode);
   process_.reset();
   job_.reset();
   forgetControlFiles();

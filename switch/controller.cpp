@@ -338,13 +338,15 @@ void Controller::stop(Report report) {
     scripts_.finishImportInFlight();
   } else {
     control_.stopWatchingNetwork();
-    client_.releaseClient();
   }
   SweepResult sweep;
   SwitchBack back;
   {
     const BusyScope stopping(busy_, Busy::Stopping);
     sweep = client_.endClientProcesses();
+    // Once swept: what the client started goes with it. An overtaken start
+    // lets go of its client itself as it unwinds.
+    if (!overtaking) client_.releaseClient();
     running_ = false;
     back = switchBack(relayOfInScript());
   }

@@ -372,7 +372,7 @@ const Calls kStartSteps = {"find client", "find in", "check in", "relay address"
                            "watch client", "watch network"};
 const Calls kSwitchBack = {"lock",     "in place?", "note back", "find out",        "check out",
                            "import out", "restore", "announce",  "unlock", "points at relay?"};
-const Calls kStopSteps = {"stop watching network", "release client", "sweep", "find in", "relay address"};
+const Calls kStopSteps = {"stop watching network", "sweep", "release client", "find in", "relay address"};
 
 Calls join(std::initializer_list<Calls> parts) {
   Calls all;
@@ -667,7 +667,7 @@ TEST_F(ControllerTest, StopReportsWhatItCouldNotDoAfterPuttingTheSettingsBack) {
     controller->stop();
     ASSERT_EQ(host.kinds.size(), 1u);
     EXPECT_EQ(host.kinds[0], c.kind);
-    EXPECT_EQ(host.calls[2], "sweep");
+    EXPECT_EQ(host.calls[1], "sweep");
     EXPECT_NE(std::find(host.calls.begin(), host.calls.end(), "restore"), host.calls.end());
     EXPECT_FALSE(controller->running());
   }
