@@ -296,6 +296,29 @@ class KilledProgram(JourneyCase):
         self.exit_program(again)
 
 
+class RefusedTorrc(JourneyCase):
+    def test_a_torrc_tor_refuses_is_named_with_tors_own_words(self):
+        # The first thing a user gets wrong: bridges asked for, none given.
+        folder = self.prepare_real_tor_folder(network_lines=["UseBridges 1"] + self.network.client_lines())
+        app = self.start_program(folder)
+        box = self.error_box(app, timeout=40)
+        torrc = self.windows_path(os.path.join(folder, "torrc"))
+        self.assertEqual(box["lines"][:4], [
+            NOT_STARTED, "Tor 客户端不接受配置文件 torrc，启动后立即退出了（退出代码 1）：", torrc, "Tor 的说明："])
+        self.assertEqual(box["lines"][-2:], ["请按 Tor 的说明修改这个 torrc（或者把它移开），然后再启动代理。", RESTORED])
+        # Tor's own lines, in its order; before them, its warning about this
+        # private network's own directory authorities.
+        said = box["lines"][4:-2]
+        self.assertEqual(said[-2:], [
+            "Failed to parse/validate config: If you set UseBridges, you must specify at least one bridge.",
+            "Reading config failed--see warnings above."])
+        self.assertTrue(all(line.startswith("You have used DirAuthority") for line in said[:-2]), said)
+        self.assertAllEnded()
+        self.screenshot("real_tor_torrc_refused.png")
+        self.dismiss(app, box)
+        self.exit_program(app)
+
+
 class TransportsEndWithTheClient(JourneyCase):
     """Tor's transports are its children: they end with the client, also one
     that hangs and would never notice Tor gone (held still here)."""
