@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,6 +29,18 @@ struct SweepResult {
   int notEnded = 0;
 };
 
+// Tor asked once more, with --verify-config, about the configuration the
+// launched client was given.
+struct ConfigCheck {
+  std::wstring torrc;  // the user's torrc it was given; empty when none
+  bool ended = false;  // it ran and ended by itself within the bound
+  std::uint32_t exitCode = 0;
+  std::string output;  // what it printed, at most kConfigCheckOutputMax bytes
+};
+
+// Tor prints a refused configuration in a few lines; more is not Tor's check.
+inline constexpr std::size_t kConfigCheckOutputMax = 64 * 1024;
+
 // The relay client as starting and stopping need it: found, started hidden
 // and watched, ended with all it started, and every copy of it swept away.
 class Client {
@@ -41,7 +54,13 @@ class Client {
   // Ends the client that launchClient started, and every process it
   // started, then lets go of them.
   virtual void endLaunchedClient() = 0;
+  // Lets go of the launched client once it has ended or been swept: what it
+  // started that still runs (its transports) ends now.
   virtual void releaseClient() = 0;
+  // Runs the launched client's program once more, hidden, with the same
+  // command line and --verify-config; the program's messages are handled
+  // meanwhile.
+  virtual ConfigCheck checkLaunchedConfig() = 0;
   // From now on the launched client's end reaches Controller::clientEnded;
   // releasing or ending the client stops listening.
   virtual void watchClient() = 0;

@@ -4,6 +4,7 @@
 #include "client/ansi_text_win.h"
 #include "client/client_presence.h"
 #include "client/client_process_win.h"
+#include "client/config_check_win.h"
 #include "client/process_sweep.h"
 #include "client/toolhelp_win.h"
 #include "client/transport_bundle_win.h"
@@ -56,6 +57,8 @@ LaunchResult SystemClient::launchClient(const std::wstring& path, const RelayAdd
   }
   if (!line) line = L"\"" + path + L"\"";
   launchedPath_ = path;
+  launchedLine_ = *line;
+  launchedTorrc_ = torrc.value_or(std::wstring());
   return relay::launchClient(path, *line, process_, job_);
 }
 
@@ -72,9 +75,18 @@ void SystemClient::endLaunchedClient() {
 
 void SystemClient::releaseClient() {
   window_.watchObject(nullptr, whenEnded_);
+  // Tor's transports outlive it unless ended with its job.
+  if (job_.valid()) TerminateJobObject(job_.get(), kEndedExitCode);
   process_.reset();
   job_.reset();
   forgetControlFiles();
+}
+
+ConfigCheck SystemClient::checkLaunchedConfig() {
+  if (launchedPath_.empty()) return {};
+  ConfigCheck check = verifyClientConfig(launchedPath_, launchedLine_, window_);
+  check.torrc = launchedTorrc_;
+  return check;
 }
 
 void SystemClient::forgetControlFiles() {

@@ -28,6 +28,7 @@ class SystemClient final : public Client {
   ClientStatus clientStatus() override;
   void endLaunchedClient() override;
   void releaseClient() override;
+  ConfigCheck checkLaunchedConfig() override;
   void watchClient() override;
   SweepResult endClientProcesses() override;
   bool leftoverClientRunning() override;
@@ -55,6 +56,8 @@ class SystemClient final : public Client {
   win::KernelHandle process_;
   win::KernelHandle job_;
   std::wstring launchedPath_;
+  std::wstring launchedLine_;
+  std::wstring launchedTorrc_;
   std::optional<ControlFiles> controlFiles_;
 };
 

@@ -17,6 +17,7 @@ constexpr std::string_view kExtensionSlot = "${pt_extension}";
 constexpr std::string_view kExtension = ".exe";
 constexpr std::string_view kExec = " exec ";
 constexpr std::string_view kBundleFolderName = "pluggable_transports\\";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // Far more than any bundle has; a line longer than this is no bridge line.
 constexpr std::size_t kBridgesMax = 64;
 constexpr std::size_t kLineMax = 2048;
@@ -194,6 +195,8 @@ std::optional<TransportBundle> readTransportBundle(std::string_view json, std::s
   if (json.size() > kTransportConfigMax || !printable(folderForTor, " ") || folderForTor.back() != '\\') {
     return std::nullopt;
   }
+  // Notepad and other editors save UTF-8 with a byte-order mark in front.
+  if (json.starts_with(kByteOrderMark)) json.remove_prefix(kByteOrderMark.size());
   Tokens tokens(json);
   if (!tokens.parse()) return std::nullopt;
   const std::optional<std::size_t> pluginsAt = tokens.member(0, "pluggableTransports", JSMN_OBJECT);

@@ -61,6 +61,7 @@ set(QUENVAR_CORE_SOURCES
   switch/bootstrap_problem.cpp
   switch/controller.cpp
   switch/reports.cpp
+  switch/torrc_refusal.cpp
   app/frm_proxy_design.cpp
 )
 
@@ -85,6 +86,7 @@ set(QUENVAR_WIN_SOURCES
   helpers/program_files_win.cpp
   client/ansi_text_win.cpp
   client/client_process_win.cpp
+  client/config_check_win.cpp
   client/control_files_win.cpp
   client/listener_table_win.cpp
   client/port_probe_win.cpp

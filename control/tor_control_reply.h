@@ -30,9 +30,11 @@ struct ControlReply {
 // Asynchronous events come with this status, never as a command's reply.
 inline constexpr int kEventStatus = 650;
 
-// Longest line taken, and most bytes one reply may hold (its data too): Tor's
-// answers to our few commands are far shorter; anything longer is no Tor.
-inline constexpr std::size_t kReplyLineMax = 8192;
+// Longest line taken, and most bytes one reply may hold (its data too). Tor
+// formats a log message in a 10240-byte buffer, prefix included, and sends
+// it as "650 WARN <message>": its log events come up to about 10 KiB, half as
+// much again is margin; anything longer is no Tor.
+inline constexpr std::size_t kReplyLineMax = 16384;
 inline constexpr std::size_t kReplyMax = 65536;
 
 class ReplyReader {

@@ -13,8 +13,9 @@ namespace relay {
 // given. Not through the shell: that would ask about a downloaded file, and
 // wait on the answer. Returns no process and sets `error` when it could not.
 // With a job, the program is in it before it runs, and so is every process
-// it starts.
+// it starts. With an output (an inheritable handle), the program's standard
+// output and error go there, and it inherits that handle alone.
 win::KernelHandle startHidden(const std::wstring& program, std::wstring commandLine, const std::wstring& folder,
-                              DWORD& error, HANDLE job = nullptr);
+                              DWORD& error, HANDLE job = nullptr, HANDLE output = nullptr);
 
 }  // namespace relay

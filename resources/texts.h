@@ -39,6 +39,9 @@ inline constexpr const wchar_t* kPutWholeClientFolder =
 inline constexpr const wchar_t* kGetMatchingClient = L"请换用适合本系统的完整 Tor 客户端，然后再启动代理。";
 inline constexpr const wchar_t* kCheckClientRuns =
     L"请检查 tor.exe 能否单独正常运行（例如端口 9050 是否已被其他程序占用），然后再启动代理。";
+inline constexpr const wchar_t* kTorrcRefused = L"Tor 客户端不接受配置文件 torrc，启动后立即退出了（退出代码 %）：";
+inline constexpr const wchar_t* kTorSays = L"Tor 的说明：";
+inline constexpr const wchar_t* kFixTorrc = L"请按 Tor 的说明修改这个 torrc（或者把它移开），然后再启动代理。";
 inline constexpr const wchar_t* kFolderUnreadable =
     L"Tor 客户端读不了这个文件夹里的文件：它的路径中有本系统的语言设置无法表示的字符。";
 inline constexpr const wchar_t* kMoveToPlainFolder =

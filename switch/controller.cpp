@@ -3,6 +3,7 @@
 #include "browser/proxy_server.h"
 #include "switch/before_launch.h"
 #include "switch/reports.h"
+#include "switch/torrc_refusal.h"
 #include "resources/texts.h"
 
 #include <utility>
@@ -152,8 +153,23 @@ template <typename Words>
 bool Controller::undoStart(Words words) {
   client_.endLaunchedClient();
   const SwitchBack back = switchBack(relay_);
-  say(words(program_.programFolder(), back), MessageKind::Error);
+  std::wstring text = words(program_.programFolder(), back);
+  // A stop that came meanwhile has said its own.
+  if (!startOvertaken_) say(std::move(text), MessageKind::Error);
   return false;
+}
+
+// The client ended before the relay answered. Ended as Tor does on a
+// configuration it refuses, Tor is asked what it refused.
+std::wstring Controller::clientEndedWords(const std::wstring& client, std::uint32_t exitCode,
+                                          const std::optional<RelayAddress>& relay, std::wstring_view folder,
+                                          const SwitchBack& back) {
+  if (exitCode == kTorConfigFailedExit) {
+    if (const std::optional<TorrcRefusal> refusal = torrcRefusal(client_.checkLaunchedConfig())) {
+      return reports::torrcRefused(*refusal, exitCode, folder, back);
+    }
+  }
+  return reports::clientEnded(client, exitCode, relay, folder, back);
 }
 
 // Launch, switch, check: true when the relay is on. Every failure has been
@@ -165,7 +181,7 @@ bool Controller::launchAndSwitch(const std::wstring& client, const std::wstring&
   const ClientStatus status = client_.clientStatus();
   if (status.running) return true;
   return undoStart([&](std::wstring_view folder, const SwitchBack& back) {
-    return reports::clientEnded(client, status.exitCode, std::nullopt, folder, back);
+    return clientEndedWords(client, status.exitCode, std::nullopt, folder, back);
   });
 }
 
@@ -230,7 +246,7 @@ bool Controller::waitForRelay(const std::wstring& client) {
       case RelayWait::Outcome::ForeignAnswered:
         return reports::portTaken(client, *relay_, folder, back);
       default:
-        return reports::clientEnded(client, wait.exitCode, relay_, folder, back);
+        return clientEndedWords(client, wait.exitCode, relay_, folder, back);
     }
   });
 }
@@ -340,13 +356,15 @@ void Controller::stop(Report report) {
     scripts_.finishImportInFlight();
   } else {
     control_.stopWatchingNetwork();
-    client_.releaseClient();
   }
   SweepResult sweep;
   SwitchBack back;
   {
     const BusyScope stopping(busy_, Busy::Stopping);
     sweep = client_.endClientProcesses();
+    // Once swept: what the client started goes with it. An overtaken start
+    // lets go of its client itself as it unwinds.
+    if (!overtaking) client_.releaseClient();
     running_ = false;
     back = switchBack(relayOfInScript());
   }

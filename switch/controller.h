@@ -118,6 +118,9 @@ class Controller {
   bool followBootstrap(const std::wstring& client);
   template <typename Words>
   bool undoStart(Words words);
+  std::wstring clientEndedWords(const std::wstring& client, std::uint32_t exitCode,
+                                const std::optional<RelayAddress>& relay, std::wstring_view folder,
+                                const SwitchBack& back);
   std::optional<RelayAddress> relayOfInScript();
   SwitchBack switchBack(const std::optional<RelayAddress>& relay);
   void finishSwitchBackUnderWay();

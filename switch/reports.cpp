@@ -204,6 +204,15 @@ std::wstring clientEnded(std::wstring_view path, std::uint32_t exitCode, const s
   return startUndone(lines, path, texts::kCheckClientRuns, programFolder, back);
 }
 
+std::wstring torrcRefused(const TorrcRefusal& refusal, std::uint32_t exitCode, std::wstring_view programFolder,
+                          const SwitchBack& back) {
+  Lines lines = startFailed();
+  lines.fill(texts::kTorrcRefused, {Number(exitCode)}) << refusal.torrc << texts::kTorSays;
+  for (const std::wstring& complaint : refusal.complaints) lines << complaint;
+  lines << texts::kFixTorrc;
+  return afterUndo(lines, programFolder, back);
+}
+
 std::wstring relayNotAnswering(std::wstring_view path, const RelayAddress& relay, std::wstring_view programFolder,
                                const SwitchBack& back) {
   Lines lines = startFailed();

@@ -9,6 +9,7 @@
 #include "control/bootstrap_watch.h"
 #include "control/way_plan.h"
 #include "switch/controller.h"
+#include "switch/torrc_refusal.h"
 
 // The plain-language texts of failed starts and stops: what failed, where we
 // looked, what to do, and where the browser's settings stand.
@@ -30,6 +31,9 @@ std::wstring inImportFailed(std::wstring_view path, const ImportResult& import, 
 // the start waited for it.
 std::wstring clientEnded(std::wstring_view path, std::uint32_t exitCode, const std::optional<RelayAddress>& relay,
                          std::wstring_view programFolder, const SwitchBack& back);
+// Tor refused the user's torrc: the file and Tor's own words of it.
+std::wstring torrcRefused(const TorrcRefusal& refusal, std::uint32_t exitCode, std::wstring_view programFolder,
+                          const SwitchBack& back);
 std::wstring relayNotAnswering(std::wstring_view path, const RelayAddress& relay, std::wstring_view programFolder,
                                const SwitchBack& back);
 // Tor's bootstrap stopped making progress: where, Tor's reason, what to do.

@@ -20,7 +20,7 @@ import unittest
 from cases import FRESH
 from common import TIME_SCALE
 from constants import NOT_STARTED, RESTORED, STARTED
-from real_tor_case import BOOTSTRAPPED, PrivateNetwork, RealTorCase
+from real_tor_case import BOOTSTRAPPED, LYREBIRD, PrivateNetwork, RealTorCase
 from relay_port import read_script, write_script
 from session import wait_until
 from tor_bundle import TOR_FOLDER, TRANSPORTS_FOLDER
@@ -294,6 +294,67 @@ class KilledProgram(JourneyCase):
         self.press_ok(box)
         self.wait_boxes_gone(again)
         self.exit_program(again)
+
+
+class RefusedTorrc(JourneyCase):
+    def test_a_torrc_tor_refuses_is_named_with_tors_own_words(self):
+        # The first thing a user gets wrong: bridges asked for, none given.
+        folder = self.prepare_real_tor_folder(network_lines=["UseBridges 1"] + self.network.client_lines())
+        app = self.start_program(folder)
+        box = self.error_box(app, timeout=40)
+        torrc = self.windows_path(os.path.join(folder, "torrc"))
+        self.assertEqual(box["lines"][:4], [
+            NOT_STARTED, "Tor 客户端不接受配置文件 torrc，启动后立即退出了（退出代码 1）：", torrc, "Tor 的说明："])
+        self.assertEqual(box["lines"][-2:], ["请按 Tor 的说明修改这个 torrc（或者把它移开），然后再启动代理。", RESTORED])
+        # Tor's own lines, in its order; before them, its warning about this
+        # private network's own directory authorities.
+        said = box["lines"][4:-2]
+        self.assertEqual(said[-2:], [
+            "Failed to parse/validate config: If you set UseBridges, you must specify at least one bridge.",
+            "Reading config failed--see warnings above."])
+        self.assertTrue(all(line.startswith("You have used DirAuthority") for line in said[:-2]), said)
+        self.assertAllEnded()
+        self.screenshot("real_tor_torrc_refused.png")
+        self.dismiss(app, box)
+        self.exit_program(app)
+
+
+class TransportsEndWithTheClient(JourneyCase):
+    """Tor's transports are its children: they end with the client, also one
+    that hangs and would never notice Tor gone (held still here)."""
+
+    def start_through_the_obfs4_bridge(self, folder):
+        app = self.start_program(folder)
+        self.dismiss(app, self.wait_box(app, STARTED, timeout=60))
+        client = self.assertOneClient(folder)
+        transports = self.transports_of(client)
+        self.assertEqual(len(transports), 1, self.processes())
+        self.probe.call("suspend", pid=transports[0]["pid"])
+        return app, transports[0]["pid"]
+
+    def assertTransportGone(self, pid):
+        wait_until(lambda: pid not in {p["pid"] for p in self.transports()}, 10, what="the transport to end")
+
+    def test_the_transport_ends_at_the_stop_and_when_the_client_is_killed(self):
+        folder = self.prepare_real_tor_folder(network_lines=[
+            "UseBridges 1",
+            rf"ClientTransportPlugin obfs4 exec {TRANSPORTS_FOLDER}\{LYREBIRD}",
+            f"Bridge {self.network.obfs4_bridge_line()}"] + self.network.switchable_client_lines())
+        self.place_bundle(os.path.join(folder, TOR_FOLDER))
+
+        app, transport = self.start_through_the_obfs4_bridge(folder)
+        self.close_main(app)
+        self.finish(app)
+        self.assertTransportGone(transport)
+        self.assertAllEnded()
+
+        app, transport = self.start_through_the_obfs4_bridge(folder)
+        self.probe.call("kill", pid=self.clients()[0]["pid"], code=1)
+        box = self.error_box(app, timeout=20)
+        self.assertEqual(box["lines"][0], "Tor 客户端已经退出（退出代码 1），代理已经停止工作。")
+        self.assertTransportGone(transport)
+        self.dismiss(app, box)
+        self.exit_program(app)
 
 
 class RelayNamedLocalhost(JourneyCase):

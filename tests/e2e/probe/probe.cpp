@@ -351,6 +351,26 @@ void cmd_kill(Json& j, const Args& a) {
   j.boolean("killed", true);
 }
 
+// Every thread of a process held still: a program that hangs, deaf to
+// whatever would make it end by itself.
+void cmd_suspend(Json& j, const Args& a) {
+  const DWORD pid = (DWORD)number(a, "pid");
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snap == INVALID_HANDLE_VALUE) throw std::string("snapshot failed");
+  THREADENTRY32 te{};
+  te.dwSize = sizeof te;
+  int held = 0;
+  for (BOOL more = Thread32First(snap, &te); more; more = Thread32Next(snap, &te)) {
+    if (te.th32OwnerProcessID != pid) continue;
+    HANDLE t = OpenThread(THREAD_SUSPEND_RESUME, FALSE, te.th32ThreadID);
+    if (t && SuspendThread(t) != (DWORD)-1) ++held;
+    if (t) CloseHandle(t);
+  }
+  CloseHandle(snap);
+  if (held == 0) throw std::string("no thread suspended");
+  j.num("suspended", held);
+}
+
 // Processes the probe started, kept open so that their exit codes can be read.
 using ProcessHandle = std::unique_ptr<void, decltype(&CloseHandle)>;
 std::map<DWORD, ProcessHandle>& started_processes() {
@@ -782,6 +802,7 @@ int wmain() {
       {"window", cmd_window},   {"post", cmd_post},         {"send", cmd_send},
       {"click", cmd_click},     {"key", cmd_key},           {"procs", cmd_procs},
       {"kill", cmd_kill},       {"start", cmd_start},       {"waitexit", cmd_waitexit},
+      {"suspend", cmd_suspend},
       {"reg", cmd_reg},           {"regdel", cmd_regdel},
       {"regset", cmd_regset},   {"regdelkey", cmd_regdelkey},
       {"focus", cmd_focus},

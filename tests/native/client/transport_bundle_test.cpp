@@ -70,6 +70,10 @@ TEST(TransportBundle, WhatCannotBeReadOrPassedLeavesOutTheWayOrTheWholeBundle) {
   const Case cases[] = {
       {"the extension left for the program", replaced(kToday, "lyrebird.exe", "lyrebird${pt_extension}"), kFolder,
        {Way::Snowflake, Way::Obfs4, Way::Meek}},
+      {"saved with a byte-order mark", "\xEF\xBB\xBF" + kToday, kFolder, {Way::Snowflake, Way::Obfs4, Way::Meek}},
+      {"saved by Notepad: the mark and CRLF line ends", "\xEF\xBB\xBF" + replaced(kToday, "\n", "\r\n"), kFolder,
+       {Way::Snowflake, Way::Obfs4, Way::Meek}},
+      {"the mark twice", "\xEF\xBB\xBF\xEF\xBB\xBF" + kToday, kFolder, {}},
       {"a folder Tor finds relatively", kToday, "pluggable_transports\\", {Way::Snowflake, Way::Obfs4, Way::Meek}},
       {"a folder with a blank", kToday, "C:\\Program Files\\tor\\pluggable_transports\\", {}},
       {"a folder without its final backslash", kToday, "C:\\tor\\pluggable_transports", {}},

@@ -28,6 +28,8 @@ const std::string kPhaseDone = "250-status/bootstrap-phase=NOTICE BOOTSTRAP PROG
 const std::string kEarly = "650 STATUS_CLIENT NOTICE BOOTSTRAP PROGRESS=50 TAG=loading_descriptors SUMMARY=\"x\"\r\n";
 const std::string kDone = "650 STATUS_CLIENT NOTICE BOOTSTRAP PROGRESS=100 TAG=done SUMMARY=\"Done\"\r\n";
 const std::string kOther = "650 STATUS_CLIENT NOTICE CIRCUIT_ESTABLISHED\r\n";
+// As long as Tor's whole log buffer (10240 bytes, src/lib/log/log.c).
+const std::string kLongWarning = "650 WARN Proxy Client: " + std::string(10240 - 14, 'x') + "\r\n";
 
 const std::string kCommands =
     "PROTOCOLINFO 1\r\nAUTHCHALLENGE SAFECOOKIE 404142434445464748494A4B4C4D4E4F505152535455565758595A5B5C5D5E5F\r\n"
@@ -68,6 +70,7 @@ TEST(BootstrapPump, EachAnswerGoesToItsQuestionWhateverEventsComeBetweenAndWhere
        Outcome::Done, 100},
       {"the phase answer first, then 100 %", kTalk + kPhase45 + kEarly + kDone, Outcome::Done, 100},
       {"on its way", kTalk + kPhase45 + kEarly, Outcome::Waiting, 50},
+      {"Tor's longest log line on the way", kTalk + kPhase45 + kLongWarning + kEarly, Outcome::Waiting, 50},
       // Events before the talk is ready are nobody's answer and no progress.
       {"events between every answer", kOther + kInfo + kOther + kChallenge + kOther + kOk + kOther + kListeners + kOk +
                                            kPhase45,

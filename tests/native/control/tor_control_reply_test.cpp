@@ -119,6 +119,41 @@ TEST(ReplyReader, AStatusLineThatDoesNotReadBreaksTheConnection) {
   }
 }
 
+// Tor formats a log message in a buffer of 10240 bytes, time stamp and
+// severity included, and marks one cut there (src/lib/log/log.c); a log
+// event is "650 SEVERITY <message>". The messages here are as long as that
+// whole buffer: longer than Tor can send.
+constexpr std::size_t kTorLogBuffer = 10240;
+
+std::string logMessage(const std::string& start, const std::string& end) {
+  return start + std::string(kTorLogBuffer - start.size() - end.size(), 'x') + end;
+}
+
+TEST(ReplyReader, TheLongestLogEventsTorSendsAreTakenWhole) {
+  const struct {
+    const char* what;
+    std::string line;
+  } cases[] = {
+      {"a warning cut at Tor's buffer", "WARN " + logMessage("Proxy Client: unable to connect ", "[...truncated]")},
+      {"a transport's notice", "NOTICE " + logMessage("Managed proxy \"pluggable_transports\\lyrebird.exe\": ", ".")},
+      {"an error before Tor exits", "ERR " + logMessage("", "")},
+  };
+  for (const auto& c : cases) {
+    const std::string bytes = "650 " + c.line + "\r\n250 OK\r\n";
+    for (std::size_t chunk : {bytes.size(), std::size_t{1}, std::size_t{4096}}) {
+      SCOPED_TRACE(std::string(c.what) + ", chunks of " + std::to_string(chunk));
+      ReplyReader reader;
+      for (std::size_t at = 0; at < bytes.size(); at += chunk) {
+        ASSERT_TRUE(reader.feed(std::string_view(bytes).substr(at, chunk)));
+      }
+      const auto events = reader.takeEvents();
+      ASSERT_EQ(events.size(), 1u);
+      EXPECT_EQ(events[0].text(), c.line);
+      EXPECT_EQ(reader.takeReplies().size(), 1u) << "the channel goes on after it";
+    }
+  }
+}
+
 TEST(ReplyReader, ALineTooLongBreaksTheConnectionEvenBeforeItEnds) {
   const std::string longest = "250 " + std::string(relay::kReplyLineMax - 4, 'a');
   ReplyReader fits;

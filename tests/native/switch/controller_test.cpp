@@ -44,6 +44,8 @@ struct World {
   relay::SaveResult save = relay::SaveResult::Saved;
   std::deque<ImportResult> imports;  // answers in order; imported when empty
   relay::ClientStatus status{true, 0};
+  // What Tor says when asked again about its configuration.
+  relay::ConfigCheck configCheck;
   relay::SweepResult sweep;
   relay::RestoreResult restore = relay::RestoreResult::Restored;
   std::optional<RelayAddress> scriptRelay = kRelay;
@@ -74,6 +76,7 @@ struct World {
   std::function<void()> whileWaiting;
   std::function<void()> whileCheckingPort;
   std::function<void()> whileBootstrapping;
+  std::function<void()> whileCheckingConfig;
 
   Calls calls;
   std::vector<std::wstring> messages;
@@ -106,6 +109,12 @@ class FakeClient final : public relay::Client {
   void endLaunchedClient() override { w.calls.push_back("end client"); }
 
   void releaseClient() override { w.calls.push_back("release client"); }
+
+  relay::ConfigCheck checkLaunchedConfig() override {
+    w.calls.push_back("check config");
+    if (w.whileCheckingConfig) w.whileCheckingConfig();
+    return w.configCheck;
+  }
 
   void watchClient() override { w.calls.push_back("watch client"); }
 
@@ -372,7 +381,7 @@ const Calls kStartSteps = {"find client", "find in", "check in", "relay address"
                            "watch client", "watch network"};
 const Calls kSwitchBack = {"lock",     "in place?", "note back", "find out",        "check out",
                            "import out", "restore", "announce",  "unlock", "points at relay?"};
-const Calls kStopSteps = {"stop watching network", "release client", "sweep", "find in", "relay address"};
+const Calls kStopSteps = {"stop watching network", "sweep", "release client", "find in", "relay address"};
 
 Calls join(std::initializer_list<Calls> parts) {
   Calls all;
@@ -515,6 +524,15 @@ TEST_F(ControllerTest, AFailedStartSaysWhyLeavesTheFlagAtZeroAndUndoesWhatItDid)
   };
   const Calls launched = join({kChecks, {"lock", "launch", "save", "import in"}});
   const Calls waited = {"settle", "points at relay?", "announce", "unlock", "wait for relay", "end client"};
+  // Tor exits 1 on a torrc it refuses, and says why when asked to check it.
+  const auto refusedTorrc = [](World& h) {
+    h.wait = {RelayWait::Outcome::ClientEnded, 1};
+    h.configCheck = {kFolder + L"torrc", true, 1,
+                     "Jan 01 00:00:00.000 [notice] Read configuration file \"C:\\Apps\\Quenvar\\torrc\".\r\n"
+                     "Jan 01 00:00:00.000 [warn] Failed to parse/validate config: If you set UseBridges, you must "
+                     "specify at least one bridge.\r\n"
+                     "Jan 01 00:00:00.000 [err] Reading config failed--see warnings above.\r\n"};
+  };
   const Calls bootstrapped = {"settle",         "points at relay?", "announce",  "unlock",
                               "wait for relay", "await bootstrap",  "end client"};
   const Case cases[] = {
@@ -585,6 +603,29 @@ TEST_F(ControllerTest, AFailedStartSaysWhyLeavesTheFlagAtZeroAndUndoesWhatItDid)
       {"another program answered in the client's stead",
        [](World& h) { h.wait = {RelayWait::Outcome::ForeignAnswered, 0}; }, join({launched, waited, kSwitchBack}),
        L"端口 127.0.0.1:9050 已被另一个程序占用，Tor 客户端无法使用它："},
+      {"Tor refused the user's torrc", refusedTorrc, join({launched, waited, kSwitchBack, {"check config"}}),
+       L"Tor 客户端不接受配置文件 torrc，启动后立即退出了（退出代码 1）：\rC:\\Apps\\Quenvar\\torrc\rTor 的说明：\r"
+       L"Failed to parse/validate config: If you set UseBridges, you must specify at least one bridge.\r"
+       L"Reading config failed--see warnings above.\r" + std::wstring(texts::kFixTorrc)},
+      {"Tor's exit 1, yet the torrc passes its check",
+       [](World& h) {
+         h.wait = {RelayWait::Outcome::ClientEnded, 1};
+         h.configCheck = {kFolder + L"torrc", true, 0, "Jan 01 00:00:00.000 [notice] Read configuration file.\n"
+                                                        "Configuration was valid\n"};
+       },
+       join({launched, waited, kSwitchBack, {"check config"}}),
+       L"Tor 客户端还没有在 127.0.0.1:9050 上应答就退出了（退出代码 1）：\rC:\\Apps\\Quenvar\\tor.exe\r" +
+           std::wstring(texts::kCheckClientRuns)},
+      {"relay elsewhere, Tor refused the torrc",
+       [refusedTorrc](World& h) {
+         refusedTorrc(h);
+         h.scriptRelay = RelayAddress{L"relay.example", 9050};
+         h.status = {false, 1};
+       },
+       join({{"find client", "find in", "check in", "relay address", "lock", "launch", "save", "import in", "settle",
+              "points at relay?", "announce", "unlock", "client status", "end client"},
+             kSwitchBack, {"check config"}}),
+       L"Tor 客户端不接受配置文件 torrc，启动后立即退出了（退出代码 1）：\rC:\\Apps\\Quenvar\\torrc\r"},
       {"relay elsewhere, client ended at once",
        [](World& h) {
          h.scriptRelay = RelayAddress{L"relay.example", 9050};
@@ -611,6 +652,15 @@ TEST_F(ControllerTest, AFailedStartSaysWhyLeavesTheFlagAtZeroAndUndoesWhatItDid)
     controller->start();
     EXPECT_TRUE(controller->running());
   }
+}
+
+TEST_F(ControllerTest, AStopWhileTorIsAskedAboutItsTorrcIsTheOnlyWord) {
+  host.wait = {RelayWait::Outcome::ClientEnded, 1};
+  host.configCheck = {kFolder + L"torrc", true, 1, "Jan 01 00:00:00.000 [warn] Unknown option 'UseBridge'.\n"};
+  host.whileCheckingConfig = [&] { controller->stop(); };
+  controller->start();
+  EXPECT_EQ(host.messages, std::vector<std::wstring>{texts::kStopped});
+  EXPECT_FALSE(controller->running());
 }
 
 TEST_F(ControllerTest, AnUndoThatLeavesTheBrowserOnTheRelaySaysSo) {
@@ -666,7 +716,7 @@ TEST_F(ControllerTest, StopReportsWhatItCouldNotDoAfterPuttingTheSettingsBack) {
     controller->stop();
     ASSERT_EQ(host.kinds.size(), 1u);
     EXPECT_EQ(host.kinds[0], c.kind);
-    EXPECT_EQ(host.calls[2], "sweep");
+    EXPECT_EQ(host.calls[1], "sweep");
     EXPECT_NE(std::find(host.calls.begin(), host.calls.end(), "restore"), host.calls.end());
     EXPECT_FALSE(controller->running());
   }

@@ -82,6 +82,19 @@ TEST(Reports, AClientStoppedByTheLoaderIsToldInWordsWithItsCode) {
   }
 }
 
+TEST(Reports, ATorrcTorRefusesIsNamedWithTorsOwnWordsOfIt) {
+  const relay::TorrcRefusal refusal{kFolder + L"tor\\torrc", {L"Unknown option 'UseBridge'.  Failing.", L"x"}};
+  const Lines restored = lines(relay::reports::torrcRefused(
+      refusal, 1, kFolder, back(true, ImportResult::Status::Imported, RestoreResult::Restored)));
+  EXPECT_EQ(restored, (Lines{texts::kStartFailed, L"Tor 客户端不接受配置文件 torrc，启动后立即退出了（退出代码 1）：",
+                             kFolder + L"tor\\torrc", texts::kTorSays, L"Unknown option 'UseBridge'.  Failing.", L"x",
+                             texts::kFixTorrc, texts::kBrowserRestored}));
+  const Lines noOut = lines(relay::reports::torrcRefused(
+      refusal, 1, kFolder, back(false, ImportResult::Status::NotRun, RestoreResult::NothingSaved)));
+  EXPECT_NE(std::find(noOut.begin(), noOut.end(), texts::kOutScriptNotFound), noOut.end())
+      << "what the undo could not do follows";
+}
+
 TEST(Reports, AFolderPathTooLongForWindowsIsNamedAsTheReason) {
   const std::wstring deep = L"C:\\" + std::wstring(250, L'd') + L"\\tor.exe";
   const struct {
