@@ -8,7 +8,8 @@
 #include "browser/system_setting_win.h"
 #include "client/system_client_win.h"
 #include "client/system_relay_port_win.h"
-#include "control/system_tor_control_win.h"
+#include "ways/system_tor_control_win.h"
+#include "ways/system_ways_win.h"
 #include "helpers/host_window_win.h"
 #include "switch/controller.h"
 #include "skin/skin_data_win.h"
@@ -86,6 +87,7 @@ class TFrmProxy final : public win::Form,
   relay::SystemClient relayClient_;
   relay::SystemRelayPort relayPort_;
   relay::SystemTorControl torControl_;
+  relay::SystemWays ways_;
   relay::SystemScripts scripts_;
   relay::SystemBrowserSetting browserSetting_;
   relay::Controller controller_;

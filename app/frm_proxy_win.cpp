@@ -37,7 +37,7 @@ TFrmProxy::TFrmProxy()
       torControl_(*this, relayClient_),
       scripts_(*this),
       browserSetting_(*this),
-      controller_({relayClient_, relayPort_, torControl_, scripts_, browserSetting_, *this}, *this) {}
+      controller_({relayClient_, relayPort_, torControl_, ways_, scripts_, browserSetting_, *this}, *this) {}
 
 TFrmProxy::~TFrmProxy() { destroy(); }
 

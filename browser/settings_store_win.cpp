@@ -4,13 +4,13 @@
 
 #include <string>
 
+#include "helpers/program_key.h"
 #include "win/handles_win.h"
 
 namespace relay {
 namespace {
 
 constexpr const wchar_t* kInternetSettings = L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
-constexpr const wchar_t* kProgramKey = L"Software\\Quenvar";
 constexpr const wchar_t* kSavedKey = L"Software\\Quenvar\\SavedProxySettings";
 constexpr const wchar_t* kRelayKey = L"Software\\Quenvar\\RelaySetting";
 constexpr const wchar_t* kJournalKey = L"Software\\Quenvar\\SwitchUnderWay";

@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "client/transport_bundle.h"
 #include "helpers/relay_address.h"
 
 namespace relay {
@@ -73,12 +72,6 @@ class Client {
   // Waits, bounded, with the program's messages handled, until no leftover
   // client runs any more: ended processes take a moment to let go of the port.
   virtual void awaitClientsGone() = 0;
-  // The ways in that Tor's bundle beside the launched client offers; none
-  // without a bundle there.
-  virtual std::optional<BundleOffer> bundleOffer() = 0;
-  // The way in that reached the network last time, kept per user.
-  virtual std::optional<Way> rememberedWay() = 0;
-  virtual void rememberWay(Way way) = 0;
 
  protected:
   ~Client() = default;

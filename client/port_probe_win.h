@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "helpers/relay_address.h"
-#include "client/winsock_win.h"
+#include "helpers/winsock_win.h"
 
 namespace relay {
 

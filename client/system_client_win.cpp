@@ -7,7 +7,6 @@
 #include "client/config_check_win.h"
 #include "client/process_sweep.h"
 #include "client/toolhelp_win.h"
-#include "client/transport_bundle_win.h"
 #include "helpers/helper_search.h"
 
 namespace relay {
@@ -118,13 +117,6 @@ void SystemClient::awaitClientsGone() {
   while (leftoverClientRunning() && msUntil(deadline) > 0) window_.waitForAny(nullptr, 0, kClientsGoneLookMs);
 }
 
-std::optional<BundleOffer> SystemClient::bundleOffer() {
-  return launchedPath_.empty() ? std::nullopt : bundleBeside(launchedPath_, files_);
-}
-
-std::optional<Way> SystemClient::rememberedWay() { return relay::rememberedWay(); }
-
-void SystemClient::rememberWay(Way way) { relay::rememberWay(way); }
 
 bool SystemClient::launchedOrItsChild(std::uint32_t processId) const {
   if (process_.valid() && processId == GetProcessId(process_.get())) return true;

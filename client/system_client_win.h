@@ -34,9 +34,6 @@ class SystemClient final : public Client {
   bool leftoverClientRunning() override;
   SweepResult endLeftoverClients() override;
   void awaitClientsGone() override;
-  std::optional<BundleOffer> bundleOffer() override;
-  std::optional<Way> rememberedWay() override;
-  void rememberWay(Way way) override;
 
   // The launched client's process; none once it is let go.
   HANDLE process() const { return process_.get(); }

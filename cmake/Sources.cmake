@@ -26,20 +26,16 @@ set(QUENVAR_CORE_SOURCES
   skin/zlib_checksums.cpp
   helpers/helper_search.cpp
   helpers/relay_address.cpp
-  client/bridge_line.cpp
   client/client_options.cpp
   client/client_presence.cpp
   client/loader_status.cpp
   client/port_owner.cpp
   client/process_name.cpp
   client/process_sweep.cpp
-  client/transport_bundle.cpp
   client/socks_greeting.cpp
   control/bootstrap_phrase.cpp
-  control/bootstrap_pump.cpp
   control/bootstrap_status.cpp
   control/bootstrap_watch.cpp
-  control/bridge_commands.cpp
   control/client_status_event.cpp
   control/control_endpoint.cpp
   control/control_session.cpp
@@ -48,8 +44,13 @@ set(QUENVAR_CORE_SOURCES
   control/tor_control_reply.cpp
   control/tor_control_words.cpp
   control/tor_reasons.cpp
-  control/transport_news.cpp
-  control/way_plan.cpp
+  ways/bridge_line.cpp
+  ways/transport_bundle.cpp
+  ways/bridge_commands.cpp
+  ways/transport_news.cpp
+  ways/way_plan.cpp
+  ways/way_tips.cpp
+  ways/bootstrap_pump.cpp
   browser/per_connection.cpp
   browser/proxy_backup.cpp
   browser/proxy_server.cpp
@@ -84,6 +85,7 @@ set(QUENVAR_WIN_SOURCES
   skin/skin_painters_win.cpp
   helpers/hidden_process_win.cpp
   helpers/program_files_win.cpp
+  helpers/winsock_win.cpp
   client/ansi_text_win.cpp
   client/client_process_win.cpp
   client/config_check_win.cpp
@@ -91,13 +93,12 @@ set(QUENVAR_WIN_SOURCES
   client/listener_table_win.cpp
   client/port_probe_win.cpp
   client/system_client_win.cpp
-  client/transport_bundle_win.cpp
   client/system_relay_port_win.cpp
   client/toolhelp_win.cpp
-  client/winsock_win.cpp
   control/control_connection_win.cpp
   control/system_hmac_win.cpp
-  control/system_tor_control_win.cpp
+  ways/system_ways_win.cpp
+  ways/system_tor_control_win.cpp
   browser/per_connection_win.cpp
   browser/registry_import_win.cpp
   browser/settings_notice_win.cpp

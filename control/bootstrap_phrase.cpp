@@ -4,8 +4,6 @@
 
 #include "resources/text_fill.h"
 #include "resources/bootstrap_texts.h"
-#include "resources/way_texts.h"
-#include "resources/texts.h"
 
 namespace relay {
 namespace {
@@ -58,22 +56,6 @@ std::wstring percentText(int progress) {
   std::wstring text(Number(static_cast<std::uint32_t>(progress)));
   text += L'%';
   return text;
-}
-
-std::wstring bootstrapTip(const BootstrapStatus& status, const WayPlan* ways) {
-  if (!ways || ways->current() == Way::Direct) {
-    return fill(texts::kBootstrapTip, {texts::kProgramCaption, percentText(status.progress), phaseWords(status.tag)});
-  }
-  const std::string_view name = wayName(ways->current());
-  return fill(ways->directLeft() ? texts::kBridgeWayAfterDirectTip : texts::kBridgeWayTip,
-              {texts::kProgramCaption, std::wstring(name.begin(), name.end()), Number(static_cast<std::uint32_t>(ways->position())),
-               Number(static_cast<std::uint32_t>(ways->count())), percentText(status.progress)});
-}
-
-std::wstring onTip(Way way) {
-  if (way == Way::Direct) return texts::kProgramCaption;
-  const std::string_view name = wayName(way);
-  return fill(texts::kOnThroughBridgesTip, {texts::kProgramCaption, std::wstring(name.begin(), name.end())});
 }
 
 }  // namespace relay

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "control/control_endpoint.h"
-#include "client/winsock_win.h"
+#include "helpers/winsock_win.h"
 
 namespace relay {
 

@@ -4,7 +4,6 @@
 #include <optional>
 #include <string_view>
 
-#include "control/bridge_commands.h"
 #include "control/tor_control_commands.h"
 #include "control/tor_control_words.h"
 
@@ -26,6 +25,15 @@ bool names(std::string_view listener, const RelayAddress& relay) {
 }
 
 }  // namespace
+
+bool usesOwnBridges(const ControlReply& reply) {
+  if (!reply.ok()) return false;
+  for (const ReplyLine& line : reply.lines) {
+    std::string_view text = line.text;
+    if (takePrefix(text, "UseBridges=")) return text == "1";
+  }
+  return false;
+}
 
 bool socksListenersName(const ControlReply& reply, const RelayAddress& relay) {
   if (!reply.ok()) return false;

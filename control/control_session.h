@@ -101,6 +101,10 @@ class ControlSession {
   std::optional<SwitchAnswer> switchAnswer_;
 };
 
+// The answer to "GETCONF UseBridges" says the user's torrc has Tor use
+// bridges: the program leaves the way in to the user.
+bool usesOwnBridges(const ControlReply& reply);
+
 // The answer to "GETINFO net/listeners/socks" names this address (its
 // quoted list of "host:port", an IPv6 host in brackets).
 bool socksListenersName(const ControlReply& reply, const RelayAddress& relay);

@@ -256,7 +256,7 @@ bool Controller::waitForRelay(const std::wstring& client) {
 bool Controller::followBootstrap(const std::wstring& client) {
   // With Tor's bundle beside the client, a blocked way gives way to its bridges.
   std::optional<WayPlan> ways;
-  if (std::optional<BundleOffer> offer = client_.bundleOffer()) ways.emplace(std::move(*offer), client_.rememberedWay());
+  if (std::optional<BundleOffer> offer = ways_.bundleBeside(client)) ways.emplace(std::move(*offer), ways_.rememberedWay());
   const BootstrapWait wait = control_.awaitBootstrap(*relay_, std::move(ways));
   if (startOvertaken_ || wait.outcome == BootstrapWait::Outcome::Abandoned) {
     control_.stopWatchingNetwork();
@@ -265,7 +265,7 @@ bool Controller::followBootstrap(const std::wstring& client) {
   }
   // No control channel, no guess: the SOCKS greeting was today's rule, and stays it.
   if (wait.outcome == BootstrapWait::Outcome::Done || wait.outcome == BootstrapWait::Outcome::NoControl) {
-    if (wait.wayIn) client_.rememberWay(*wait.wayIn);
+    if (wait.wayIn) ways_.rememberWay(*wait.wayIn);
     return true;
   }
   return undoStart([&](std::wstring_view folder, const SwitchBack& back) {

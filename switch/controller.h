@@ -11,7 +11,8 @@
 #include "client/client_role.h"
 #include "helpers/relay_address.h"
 #include "client/relay_port_role.h"
-#include "control/tor_control_role.h"
+#include "ways/tor_control_role.h"
+#include "ways/ways_role.h"
 
 namespace relay {
 
@@ -76,6 +77,7 @@ class Controller {
     Client& client;
     RelayPort& port;
     TorControl& control;
+    Ways& ways;
     Scripts& scripts;
     BrowserSetting& setting;
     ProgramLife& program;
@@ -85,6 +87,7 @@ class Controller {
       : client_(roles.client),
         port_(roles.port),
         control_(roles.control),
+        ways_(roles.ways),
         scripts_(roles.scripts),
         setting_(roles.setting),
         program_(roles.program),
@@ -128,6 +131,7 @@ class Controller {
   Client& client_;
   RelayPort& port_;
   TorControl& control_;
+  Ways& ways_;
   Scripts& scripts_;
   BrowserSetting& setting_;
   ProgramLife& program_;

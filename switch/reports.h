@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "control/bootstrap_watch.h"
-#include "control/way_plan.h"
+#include "ways/way_plan.h"
 #include "switch/controller.h"
 #include "switch/torrc_refusal.h"
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "control/bootstrap_phrase.h"
+#include "ways/way_tips.h"
 #include "resources/bootstrap_texts.h"
 #include "ui/tray_tip.h"
 

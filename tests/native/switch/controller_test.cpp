@@ -139,7 +139,16 @@ class FakeClient final : public relay::Client {
 
   void awaitClientsGone() override { w.calls.push_back("await clients gone"); }
 
-  std::optional<relay::BundleOffer> bundleOffer() override { return w.offer; }
+
+ private:
+  World& w;
+};
+
+class FakeWays final : public relay::Ways {
+ public:
+  explicit FakeWays(World& world) : w(world) {}
+
+  std::optional<relay::BundleOffer> bundleBeside(const std::wstring&) override { return w.offer; }
   std::optional<relay::Way> rememberedWay() override { return w.remembered; }
   void rememberWay(relay::Way way) override {
     w.calls.push_back("remember way");
@@ -349,7 +358,7 @@ class ControllerTest : public ::testing::Test {
 
   // A new system and a controller that has run nothing yet.
   void reset() {
-    controller.emplace(relay::Controller::Roles{client, port, control, scripts, setting, program}, program);
+    controller.emplace(relay::Controller::Roles{client, port, control, ways, scripts, setting, program}, program);
     resetHost();
   }
   // The same controller on a new system.
@@ -368,6 +377,7 @@ class ControllerTest : public ::testing::Test {
   FakeClient client{host};
   FakePort port{host};
   FakeControl control{host};
+  FakeWays ways{host};
   FakeScripts scripts{host};
   FakeSetting setting{host};
   FakeProgram program{host};

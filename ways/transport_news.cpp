@@ -1,4 +1,4 @@
-#include "control/transport_news.h"
+#include "ways/transport_news.h"
 
 #include <string_view>
 

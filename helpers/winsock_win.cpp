@@ -1,4 +1,4 @@
-#include "client/winsock_win.h"
+#include "helpers/winsock_win.h"
 
 #include "win/system_win.h"
 

@@ -1,15 +1,15 @@
-#include "client/transport_bundle_win.h"
+#include "ways/system_ways_win.h"
 
 #include <windows.h>
 
 #include "helpers/program_files_win.h"
+#include "helpers/program_key.h"
 #include "win/handles_win.h"
 
 namespace relay {
 namespace {
 
 constexpr const wchar_t* kConfigName = L"pt_config.json";
-constexpr const wchar_t* kProgramKey = L"Software\\Quenvar";
 constexpr const wchar_t* kWayValue = L"WayIn";
 
 std::optional<std::string> readConfig(const std::wstring& path) {
@@ -28,7 +28,7 @@ std::optional<std::string> readConfig(const std::wstring& path) {
 
 }  // namespace
 
-std::optional<BundleOffer> bundleBeside(const std::wstring& clientPath, FileSystem& files) {
+std::optional<BundleOffer> SystemWays::bundleBeside(const std::wstring& clientPath) {
   const std::optional<std::wstring> folder = bundleFolder(clientPath, programPlace().folder);
   if (!folder) return std::nullopt;
   const std::optional<std::string> json = readConfig(*folder + kConfigName);
@@ -37,12 +37,12 @@ std::optional<BundleOffer> bundleBeside(const std::wstring& clientPath, FileSyst
   if (!bundle) return std::nullopt;
   BundleOffer offer{std::move(*bundle), *folder, {}};
   for (const BridgeWay& way : offer.bundle.ways) {
-    offer.programFound.push_back(files.isFile(*folder + std::wstring(way.program.begin(), way.program.end())));
+    offer.programFound.push_back(files_.isFile(*folder + std::wstring(way.program.begin(), way.program.end())));
   }
   return offer;
 }
 
-std::optional<Way> rememberedWay() {
+std::optional<Way> SystemWays::rememberedWay() {
   wchar_t name[16];
   DWORD size = sizeof name;
   if (RegGetValueW(HKEY_CURRENT_USER, kProgramKey, kWayValue, RRF_RT_REG_SZ, nullptr, name, &size) != ERROR_SUCCESS) {
@@ -53,7 +53,7 @@ std::optional<Way> rememberedWay() {
   return wayOfName(ascii);
 }
 
-void rememberWay(Way way) {
+void SystemWays::rememberWay(Way way) {
   const std::string_view name = wayName(way);
   const std::wstring wide(name.begin(), name.end());
   RegSetKeyValueW(HKEY_CURRENT_USER, kProgramKey, kWayValue, REG_SZ, wide.c_str(),

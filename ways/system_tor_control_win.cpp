@@ -1,4 +1,4 @@
-#include "control/system_tor_control_win.h"
+#include "ways/system_tor_control_win.h"
 
 #include <windows.h>
 #include <versionhelpers.h>
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "control/bootstrap_phrase.h"
+#include "ways/way_tips.h"
 #include "control/control_connection_win.h"
-#include "control/bootstrap_pump.h"
+#include "ways/bootstrap_pump.h"
 #include "control/system_hmac_win.h"
 #include "control/tor_control_commands.h"
 #include "win/handles_win.h"

@@ -1,8 +1,8 @@
-#include "control/way_plan.h"
+#include "ways/way_plan.h"
 
 #include <utility>
 
-#include "control/bridge_commands.h"
+#include "ways/bridge_commands.h"
 #include "control/tor_control_commands.h"
 
 namespace relay {

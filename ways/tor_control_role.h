@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "control/bootstrap_watch.h"
-#include "control/way_plan.h"
+#include "ways/way_plan.h"
 #include "helpers/relay_address.h"
 
 namespace relay {

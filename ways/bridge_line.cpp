@@ -1,4 +1,4 @@
-#include "client/bridge_line.h"
+#include "ways/bridge_line.h"
 
 #include <array>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "client/transport_bundle.h"
+#include "ways/transport_bundle.h"
 
 #include <algorithm>
 #include <array>

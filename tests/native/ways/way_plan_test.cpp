@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "client/bridge_line.h"
-#include "control/bootstrap_phrase.h"
-#include "control/bootstrap_pump.h"
+#include "ways/bridge_line.h"
+#include "ways/way_tips.h"
+#include "ways/bootstrap_pump.h"
 #include "tests/native/control/safe_cookie_fixture.h"
 #include "tests/native/control/test_hmac_sha256.h"
 

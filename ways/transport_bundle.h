@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "client/bridge_line.h"
+#include "ways/bridge_line.h"
 
 // The ways into the Tor network that Tor's Windows bundle offers beside its
 // client: the pluggable transports and the built-in bridges of each, read

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "client/transport_bundle.h"
+#include "ways/transport_bundle.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "control/network_state.h"
 #include "client/system_client_win.h"
-#include "control/tor_control_role.h"
+#include "ways/tor_control_role.h"
 #include "helpers/host_window_win.h"
 #include "win/object_watcher.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "control/bootstrap_pump.h"
+#include "ways/bootstrap_pump.h"
 #include "tests/native/control/safe_cookie_fixture.h"
 #include "tests/native/control/test_hmac_sha256.h"
 

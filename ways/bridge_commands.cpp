@@ -1,4 +1,4 @@
-#include "control/bridge_commands.h"
+#include "ways/bridge_commands.h"
 
 #include <string_view>
 
@@ -12,15 +12,6 @@ std::string useBridgesCommand(const std::vector<std::string>& plugins, const std
   for (const std::string& plugin : plugins) command.append(" ClientTransportPlugin=").append(quoted(plugin));
   for (const BridgeLine& bridge : bridges) command.append(" Bridge=").append(quoted(bridge.text));
   return command.append(commands::kLineEnd);
-}
-
-bool usesOwnBridges(const ControlReply& reply) {
-  if (!reply.ok()) return false;
-  for (const ReplyLine& line : reply.lines) {
-    std::string_view text = line.text;
-    if (takePrefix(text, "UseBridges=")) return text == "1";
-  }
-  return false;
 }
 
 }  // namespace relay

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "client/transport_bundle.h"
+#include "ways/transport_bundle.h"
 #include "control/bootstrap_status.h"
 #include "control/bootstrap_watch.h"
 

@@ -10,7 +10,7 @@
 #include "control/control_session.h"
 #include "control/tor_auth.h"
 #include "control/tor_control_reply.h"
-#include "control/way_plan.h"
+#include "ways/way_plan.h"
 #include "helpers/relay_address.h"
 
 namespace relay {

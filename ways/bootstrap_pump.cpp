@@ -1,10 +1,10 @@
-#include "control/bootstrap_pump.h"
+#include "ways/bootstrap_pump.h"
 
 #include <algorithm>
 #include <utility>
 
 #include "control/bootstrap_status.h"
-#include "control/transport_news.h"
+#include "ways/transport_news.h"
 
 namespace relay {
 namespace {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "client/bridge_line.h"
+#include "ways/bridge_line.h"
 
 namespace {
 
