@@ -488,8 +488,11 @@ class BlockedNetwork(JourneyCase):
         self.assertEqual(box["lines"][:2], [NOT_STARTED, "直连和 Tor 自带的内置网桥都没能连上 Tor 网络："])
         self.assertEqual([line.split("：", 1)[0] for line in box["lines"][2:6]],
                          ["直连", "内置网桥 snowflake", "内置网桥 obfs4", "内置网桥 meek"])
+        # Each way says what it did itself: direct reached 5 %, and obfs4,
+        # whose bridge is down, brought Tor no further than the ways before.
+        self.assertRegex(box["lines"][2], r"^直连：停在了 5%（正在连接中继），")
         self.assertIn("一再连不上 snowflake 的中介服务器（broker）", box["lines"][3])
-        self.assertIn("连不上其中任何一个网桥", box["lines"][4])
+        self.assertEqual(box["lines"][4], "内置网桥 obfs4：没有带来新的进展，连不上其中任何一个网桥。")
         self.assertEqual(box["lines"][-1], RESTORED)
         self.assertAllEnded()
         self.assertIsNone(self.remembered_way())
