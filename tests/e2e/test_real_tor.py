@@ -23,6 +23,7 @@ from constants import NOT_STARTED, RESTORED, STARTED
 from real_tor_case import BOOTSTRAPPED, LYREBIRD, PrivateNetwork, RealTorCase
 from relay_port import read_script, write_script
 from session import wait_until
+from test_bootstrap import DIR_INFO_SHORT
 from tor_bundle import TOR_FOLDER, TRANSPORTS_FOLDER
 from tor_network import BRIDGE_OR_PORT, EXIT_CONNECTED, OBFS4_PORT, PAGE_MARK, UNANSWERED_PORT, WEB_NAME, socks5_get
 from ui_case import centre
@@ -438,7 +439,10 @@ class BlockedNetwork(JourneyCase):
         self.assertEqual(len(self.transports_of(client)), 1, self.processes())
         self.assertIn(PAGE_MARK, self.browse(self.network.web.url))
         self.dismiss(app, box)
-        self.assertEqual(self.tip_now(), self.ON_THROUGH_OBFS4)
+        # Tor counts the bundle's dead bridges among its primary guards until
+        # it has tried them again, and may say meanwhile that its directory
+        # information is short: the tip then carries that news instead.
+        self.assertIn(self.tip_now(), (self.ON_THROUGH_OBFS4, DIR_INFO_SHORT))
         self.exit_program(app)
 
         # The way that worked goes first: straight to obfs4.
