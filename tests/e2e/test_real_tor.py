@@ -467,7 +467,9 @@ class BlockedNetwork(JourneyCase):
 
     def test_without_the_transport_program_its_ways_are_named_and_the_box_advises_a_private_bridge(self):
         folder = self.prepare_bundle_folder(lyrebird="missing")
-        app, _, _, took = self.start_and_time(folder, self.BLOCKED_START_S)
+        # No transport can run: direct is the only way, under Tor's own stall
+        # rule as without a bundle.
+        app, _, _, took = self.start_and_time(folder, UnreachableNetwork.STALL_TIMEOUT)
         box = self.error_box(app, timeout=5)
         print(f"\nno lyrebird: launch -> box {took:.1f}s", file=sys.stderr)
         lyrebird = self.windows_path(os.path.join(folder, TOR_FOLDER, TRANSPORTS_FOLDER, "lyrebird.exe"))
